@@ -1,0 +1,181 @@
+#include "AbEnds.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unistd.h>
+
+#include "Globals.h"
+
+namespace {
+
+void line(const char* text) {
+  std::fputs(text, stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+const char* const kUsageLines[] = {
+    "",
+    nullptr,  // the banner, printed with the version
+    "",
+    "Usage: zarnook.exe [options]",
+    "",
+    "Options:",
+    "",
+    "/a  - avoid unexplored sectors when finding bubbles",
+    "/t  - use only one bubble route from primary entrance",
+    "/u  - update binary database only - don't do a bubble search",
+    "/f  - find fake bubbles (one-way sectors in)",
+    "/g  - gobble memory to increase speed during search",
+    "/m# - minimum number of sectors in bubble; default 5",
+    "/x# - maximum number of sectors in bubble; default 50",
+    "/n# - number of sectors in universe (100 to 65535); default 1000",
+    "/e# - maximum number of entrances for bubbles (1 to 50); default 1",
+    "/z# - entrance multiplier for minimum bubble size (2.0 to 1000.0); "
+    "default 2.0",
+    "/r# - reserve storage for this many bubbles (1 to 4.3 billion); "
+    "default 1024",
+    "/s<filename> - sector data file",
+    "/b<filename> - binary sector database file",
+    "/c<filename> - second binary database to combine info with",
+    "/w<filename> - capture of ZQM course plots (zero-turn mapping)",
+    "/o<filename> - report file; default 'bubbles.lst'",
+    "",
+    "Example: zarnook /m6 /x25 /n5000 /ssectors.txt /obubbles.lst",
+    "",
+    "The above searches for bubbles with a minimum of 6 sectors and a "
+    "maximum of",
+    "25 sectors, with one entrance, in a 5000-sector universe, with data",
+    "read from 'sectors.txt', and found bubbles written to the file",
+    "'bubbles.lst'.",
+};
+
+// The line that names the fault for each usage code; null adds nothing.
+const char* usageReason(unsigned long code) {
+  switch (code) {
+    case 1: return "Invalid minimum number of sectors: ";
+    case 2: return "Invalid maximum number of sectors: ";
+    case 3: return "Bad sector data filename: ";
+    case 4: return "Bad report filename: ";
+    case 5: return "Invalid number of sectors: ";
+    case 6: return "Invalid parameter: ";
+    case 7: return "Invalid maximum number of entrances: ";
+    case 10: return "Invalid entrance multiplier: ";
+    case 12: return "No sector data file provided.";
+    case 13: return "Duplicate option: ";
+    case 14: return "Invalid maximum number of bubbles: ";
+    default: return nullptr;
+  }
+}
+
+// The temporary file to remove at an abnormal end. The first byte is
+// written last, so the interrupt handler never sees a half-copied path.
+char cleanupPath[4096];
+
+void removeCleanupFile() {
+  if (cleanupPath[0] != '\0') unlink(cleanupPath);
+}
+
+[[noreturn]] void endRun(int status) {
+  removeCleanupFile();
+  std::exit(status);
+}
+
+void onAllocationFailure() { OutOfMemory(); }
+
+}  // namespace
+
+void BadUsage(const char* data, unsigned long code) {
+  for (const char* text : kUsageLines) {
+    if (text) {
+      line(text);
+    } else {
+      std::printf("Zarnook v%u.%02u\n", unsigned(Globals::majorVersion),
+                  unsigned(Globals::minorVersion));
+      std::fflush(stdout);
+    }
+  }
+  if (const char* reason = usageReason(code)) {
+    line("");
+    std::fputs(reason, stdout);
+    line(code == 12 ? "" : data);
+    if (code == 6) line("");
+  }
+  endRun(1);
+}
+
+void BadSector(const char* data, unsigned long line_number,
+               unsigned long code) {
+  std::printf("\n\nBad sector data on line %lu: %s\n\n", line_number, data);
+  switch (code) {
+    case 101:
+      std::printf("Exceeds number of sectors (%u).\n",
+                  unsigned(Globals::totalSectors));
+      break;
+    case 102: std::fputs("Not a valid integer.\n", stdout); break;
+    case 103: std::fputs("Duplicate sector data.\n", stdout); break;
+    case 104: std::fputs("Malformed plot data.\n", stdout); break;
+    default: break;
+  }
+  std::fflush(stdout);
+  endRun(2);
+}
+
+void FileError(unsigned long code) {
+  std::fputs("\n\n", stdout);
+  switch (code) {
+    case 201: line("Error reading sector file."); break;
+    case 202: line("Error writing to report file."); break;
+    case 203: line("Error writing to binary sector file."); break;
+    case 204: line("Specified binary file is not valid."); break;
+    case 205:
+      line("More than 6 warps for a given sector were found.");
+      line("");
+      line("Either invalid plot data was provided, or the sources are from "
+           "different");
+      line("universes.");
+      break;
+    default: break;
+  }
+  std::fflush(stdout);
+  endRun(4);
+}
+
+void OutOfMemory() {
+  // The text is written without allocating, since memory has run out.
+  static const char text[] = "\nOut of memory.\n";
+  std::fflush(stdout);
+  ssize_t ignored = write(STDOUT_FILENO, text, sizeof text - 1);
+  (void)ignored;
+  removeCleanupFile();
+  std::_Exit(3);
+}
+
+void AbortCatcher(int) {
+  static const char text[] = "\n\nAborting.\n";
+  removeCleanupFile();
+  ssize_t ignored = write(STDOUT_FILENO, text, sizeof text - 1);
+  (void)ignored;
+  _exit(1);
+}
+
+bool SetCleanupFile(const char* path) {
+  cleanupPath[0] = '\0';
+  if (path == nullptr || path[0] == '\0') return true;
+  const size_t length = std::strlen(path);
+  if (length >= sizeof cleanupPath) return false;
+  std::memcpy(cleanupPath + 1, path + 1, length);
+  cleanupPath[0] = path[0];
+  return true;
+}
+
+void InstallAbnormalEndHandlers() {
+  std::set_new_handler(onAllocationFailure);
+  struct sigaction action {};
+  action.sa_handler = AbortCatcher;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+}

@@ -1,0 +1,47 @@
+#include "Globals.h"
+
+#include <cctype>
+#include <cstdlib>
+
+uint16_t Globals::minSectors = 5;
+uint16_t Globals::maxSectors = 50;
+uint16_t Globals::totalSectors = 1000;
+uint8_t Globals::maxEntrances = 1;
+float Globals::entMultiplier = 2.0f;
+bool Globals::tunnelEntrance = false;
+bool Globals::avoidUnexplored = false;
+bool Globals::bogusBubbles = false;
+bool Globals::gobbleMemory = false;
+const uint8_t Globals::minorVersion = 14;
+const uint8_t Globals::majorVersion = 0;
+uint32_t Globals::maxBubbles = 1024;
+QVSectorArray Globals::sectors;
+
+uint32_t ipow(uint32_t base, uint32_t exponent) {
+  uint32_t result = base;
+  for (uint32_t i = 1; i < exponent; ++i) result *= base;
+  return result;
+}
+
+int32_t readNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+    ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // Accumulate as a negative number so that the lowest value fits.
+  const int64_t lowest = INT32_MIN;
+  int64_t value = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+       ++i) {
+    value = value * 10 - (text[i] - '0');
+    if (value < lowest) value = lowest - 1;  // saturate, keep reading digits
+  }
+  if (negative) return value < lowest ? INT32_MIN : int32_t(value);
+  return -value > INT32_MAX ? INT32_MAX : int32_t(-value);
+}
+
+float readReal(const char* text) { return std::strtof(text, nullptr); }

@@ -1,0 +1,104 @@
+// A bubble: sectors that the rest of the universe reaches only through the
+// bubble's entrances. QVBubbleSet holds the bubbles a search finds, and
+// trims them down to the ones worth reporting.
+#ifndef ZARNOOK_QVBUBBLE_H
+#define ZARNOOK_QVBUBBLE_H
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+// Sectors are kept in the order the search added them; entry 0 is the
+// primary entrance, from which the bubble was grown, and any further
+// entrances are members too. Back doors are members with a one-way warp out,
+// listed once per such warp.
+//
+// A bubble holds at most maxSectors + maxEntrances sectors and maxEntrances
+// entrances; the add operations refuse more by returning false. With the
+// gobble setting both lists are allocated at full size up front, so that
+// growing a bubble never reallocates; results are the same either way.
+class QVBubble {
+ public:
+  // An empty bubble.
+  QVBubble();
+  // A bubble seeded with its primary entrance: one sector, one entrance.
+  explicit QVBubble(uint16_t entrance);
+  QVBubble(const QVBubble& other);
+  QVBubble& operator=(const QVBubble& other);
+  QVBubble(QVBubble&&) noexcept = default;
+  QVBubble& operator=(QVBubble&&) noexcept = default;
+
+  // Empties the bubble and seeds it again with `entrance`, keeping storage.
+  void reseed(uint16_t entrance);
+
+  // Appends a sector; false when the bubble is full.
+  bool addSector(uint16_t s);
+  // Appends an entrance; 0 is ignored (true). False when the entrance list
+  // is full.
+  bool addEntrance(uint16_t s);
+  // Records a back door; never refused.
+  bool addBackDoor(uint16_t s);
+
+  bool hasSector(uint16_t s) const;
+  bool hasEntrance(uint16_t s) const;
+  bool isBackDoor(uint16_t s) const;
+
+  // Same counts, same outside-in-warp flag, same sectors in the same order.
+  bool operator==(const QVBubble& other) const;
+  bool operator!=(const QVBubble& other) const { return !(*this == other); }
+
+  // This bubble has at least as many sectors as `other`, holds every sector
+  // of it, and has no more entrances than it.
+  bool containsBubble(const QVBubble& other) const;
+
+  // A fake bubble: some sector outside it warps one way into a member that
+  // is neither the primary entrance nor another entrance. Only bubbles
+  // grown with the outside-in-warp flag set can be fake.
+  bool isBogus() const;
+
+  // Writes the report block of this bubble; ends the run with
+  // FileError(202) if the report stream has failed.
+  void writeTo(std::FILE* report) const;
+
+  uint32_t sectorCount() const { return uint32_t(sectors_.size()); }
+  uint32_t entranceCount() const { return uint32_t(entrances_.size()); }
+  uint32_t backDoorCount() const { return uint32_t(backDoors_.size()); }
+  const std::vector<uint16_t>& sectors() const { return sectors_; }
+  const std::vector<uint16_t>& entrances() const { return entrances_; }
+
+  bool outsideInWarp = false;
+
+ private:
+  void reserveForGobble();
+
+  std::vector<uint16_t> sectors_;
+  std::vector<uint16_t> entrances_;
+  std::vector<uint16_t> backDoors_;
+};
+
+// A list of bubbles in the order they were added, holding at most a fixed
+// number of them. Storage grows with the bubbles held.
+class QVBubbleSet {
+ public:
+  explicit QVBubbleSet(uint32_t capacity);
+
+  // Takes the bubble over; false (and the bubble is dropped) when full.
+  bool add(QVBubble&& bubble);
+  bool isFull() const { return bubbles_.size() >= capacity_; }
+
+  uint32_t count() const { return uint32_t(bubbles_.size()); }
+  const QVBubble& operator[](uint32_t i) const { return bubbles_[i]; }
+
+  // Copies into `result`, in order, every bubble that no other bubble of
+  // this set makes redundant. Bubble A is redundant when another bubble B
+  // equals or contains it and either B comes later or A does not contain B
+  // in turn; so of equal or mutually containing bubbles only the last
+  // survives. Copies that do not fit in `result` are dropped silently.
+  void trimBubblesTo(QVBubbleSet& result) const;
+
+ private:
+  uint32_t capacity_;
+  std::vector<QVBubble> bubbles_;
+};
+
+#endif

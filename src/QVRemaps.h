@@ -1,0 +1,22 @@
+// Polling the keyboard without waiting for a line end.
+//
+// Both functions switch standard input's terminal to raw input for the
+// moment of the call and always put back the attributes they found. On a
+// standard input that is not a terminal they return -1, which callers take
+// as "no key".
+#ifndef ZARNOOK_QVREMAPS_H
+#define ZARNOOK_QVREMAPS_H
+
+// Number of bytes waiting on standard input, or -1 on failure. Echo and the
+// signal keys stay as they were.
+int kbhit();
+
+// Reads one byte from standard input without echo, line editing or signal
+// keys; returns it as a signed character value, or -1 on failure. Waits for
+// a byte, so call it only after kbhit() reported one.
+int getch();
+
+// Does nothing; kept for callers that hide the cursor on other consoles.
+void DisableCursor();
+
+#endif

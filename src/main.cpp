@@ -1,0 +1,278 @@
+// zarnook: finds bubbles in a map of the game universe.
+//
+// main reads the command line into the settings, judges the database
+// headers, validates the settings, opens the named files, and then runs the
+// phases in a fixed order: load the sources, rewrite the database, set the
+// one-way flags, search, trim and write the report.
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "AbEnds.h"
+#include "Globals.h"
+#include "QVBubble.h"
+#include "QVSector.h"
+
+namespace {
+
+// What the command line names besides the settings.
+struct RunFiles {
+  std::string sectorData;  // /s
+  std::string database;    // /b
+  std::string auxiliary;   // /c
+  std::string plots;       // /w
+  std::string report = "bubbles.lst";  // /o
+  bool searchEnabled = true;           // cleared by /u
+};
+
+constexpr const char* kOptionLetters = "tuafgmxzsbcwoner";
+
+uint16_t wholeNumber16(const char* value, unsigned long code) {
+  const uint16_t n = uint16_t(readNumber(value));
+  if (n == 0) BadUsage(value, code);
+  return n;
+}
+
+// Applies one option, whose letter is known and not seen before.
+void applyOption(char letter, const char* value, RunFiles& files) {
+  switch (letter) {
+    case 't': Globals::tunnelEntrance = true; break;
+    case 'u': files.searchEnabled = false; break;
+    case 'a': Globals::avoidUnexplored = true; break;
+    case 'f': Globals::bogusBubbles = true; break;
+    case 'g': Globals::gobbleMemory = true; break;
+    case 'm': Globals::minSectors = wholeNumber16(value, 1); break;
+    case 'x': Globals::maxSectors = wholeNumber16(value, 2); break;
+    case 'n': Globals::totalSectors = wholeNumber16(value, 5); break;
+    case 'e': {
+      const uint8_t n = uint8_t(readNumber(value));
+      if (n < 1 || n > 50) BadUsage(value, 7);
+      Globals::maxEntrances = n;
+      break;
+    }
+    case 'r': {
+      const uint32_t n = uint32_t(readNumber(value));
+      if (n == 0) BadUsage(value, 14);
+      Globals::maxBubbles = n;
+      break;
+    }
+    case 'z': {
+      // Not-a-number would pass both range tests and silently disable the
+      // multi-entrance search, so it is refused like a value out of range.
+      const float z = readReal(value);
+      if (std::isnan(z) || z < 2.0f || z > 1000.0f) BadUsage(value, 10);
+      Globals::entMultiplier = z;
+      break;
+    }
+    case 's': files.sectorData = value; break;
+    case 'b': files.database = value; break;
+    case 'c': files.auxiliary = value; break;
+    case 'w': files.plots = value; break;
+    case 'o': files.report = value; break;
+  }
+}
+
+// Each argument is a two-character prefix ("/m" or "-m", any case) followed
+// directly by its value. The first failing argument ends the run.
+RunFiles readArguments(int argc, char** argv) {
+  RunFiles files;
+  bool seen[256] = {};
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strlen(arg) < 2) BadUsage(arg, 6);
+    const std::string prefix(arg, 2);
+    const char letter = char(std::tolower(static_cast<unsigned char>(arg[1])));
+    if (arg[0] != '/' && arg[0] != '-') BadUsage(prefix.c_str(), 6);
+    if (letter == 'h' || letter == '?') BadUsage("", 0);
+    if (std::strchr(kOptionLetters, letter) == nullptr)
+      BadUsage(prefix.c_str(), 6);
+    if (seen[static_cast<unsigned char>(letter)]) BadUsage(arg, 13);
+    seen[static_cast<unsigned char>(letter)] = true;
+    applyOption(letter, arg + 2, files);
+  }
+  return files;
+}
+
+// The limits must leave room for a bubble inside the universe.
+void validateSettings() {
+  const int minimum = Globals::minSectors;
+  const int maximum = Globals::maxSectors;
+  const int entrances = Globals::maxEntrances;
+  const int total = Globals::totalSectors;
+  if (entrances > maximum || entrances > maximum - minimum)
+    BadUsage(std::to_string(entrances).c_str(), 7);
+  if (minimum > maximum || minimum > total || minimum < 2)
+    BadUsage(std::to_string(minimum).c_str(), 1);
+  if (maximum > total || maximum < 2)
+    BadUsage(std::to_string(maximum).c_str(), 2);
+}
+
+std::FILE* openNamed(const std::string& name, const char* mode) {
+  return name.empty() ? nullptr : std::fopen(name.c_str(), mode);
+}
+
+void say(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+// Loads one open source between its phase header and a closing newline.
+void loadSource(std::FILE*& in, const char* header,
+                void (QVSectorArray::*read)(std::FILE*)) {
+  if (in == nullptr) return;
+  say("\n");
+  say(header);
+  (Globals::sectors.*read)(in);
+  std::fclose(in);
+  in = nullptr;
+  say("\n");
+}
+
+std::string directoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The file to replace: the target of a link, so that the link survives.
+std::string replacementTarget(const std::string& name) {
+  char* resolved = realpath(name.c_str(), nullptr);
+  if (resolved == nullptr) return name;
+  std::string target(resolved);
+  std::free(resolved);
+  return target;
+}
+
+mode_t newFileMode(const std::string& target) {
+  struct stat existing;
+  if (stat(target.c_str(), &existing) == 0) return existing.st_mode & 07777;
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// The merged map replaces the database atomically: it is written to a
+// temporary file beside it, flushed to disk, and renamed over the old file
+// only when every step succeeded. Any failure, and an interrupt, removes the
+// temporary file and leaves the old database as it was.
+void rewriteDatabase(const std::string& name) {
+  const std::string target = replacementTarget(name);
+  std::string temporary = directoryOf(target) + "/.zarnook-db-XXXXXX";
+  const int fd = mkstemp(&temporary[0]);
+  if (fd < 0) FileError(203);
+  if (!SetCleanupFile(temporary.c_str())) {
+    unlink(temporary.c_str());
+    FileError(203);
+  }
+  std::FILE* out = fdopen(fd, "wb");
+  if (out == nullptr || fchmod(fd, newFileMode(target)) != 0) FileError(203);
+  say("\nWriting binary data for sector:      ");
+  Globals::sectors.writeBinaryData(out);
+  if (std::fflush(out) != 0 || fsync(fd) != 0) FileError(203);
+  if (std::fclose(out) != 0) FileError(203);
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) FileError(203);
+  SetCleanupFile(nullptr);
+  say("\n");
+}
+
+void searchAndReport(std::FILE* report) {
+  QVBubbleSet prospects(Globals::maxBubbles);
+  QVBubbleSet results(Globals::maxBubbles);
+
+  say("\nSetting one-way warp status for sector:        ");
+  Globals::sectors.setOneWayStatus();
+  say("\n");
+
+  say("\nProspecting potential bubbles with entrance :        ");
+  Globals::sectors.findBubbles(prospects);
+  say("\n");
+
+  if (prospects.count() > 1) {
+    std::printf("\nTrimming %lu potential bubbles...\n",
+                static_cast<unsigned long>(prospects.count()));
+    std::fflush(stdout);
+  }
+  prospects.trimBubblesTo(results);
+  std::printf("\nNumber of bubbles found: %lu\n",
+              static_cast<unsigned long>(results.count()));
+  std::fflush(stdout);
+
+  for (uint32_t i = 0; i < results.count(); ++i) results[i].writeTo(report);
+  if (std::fclose(report) != 0) FileError(202);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InstallAbnormalEndHandlers();
+  if (argc < 2) BadUsage("", 0);
+  const RunFiles files = readArguments(argc, argv);
+
+  std::FILE* auxiliary = nullptr;
+  if (!files.auxiliary.empty()) {
+    auxiliary = std::fopen(files.auxiliary.c_str(), "rb");
+    if (auxiliary == nullptr) BadUsage(files.auxiliary.c_str(), 3);
+  }
+  // A database that cannot be read is new: it will be created.
+  std::FILE* database = openNamed(files.database, "rb");
+  bool writeDb = !files.database.empty();
+
+  if (database != nullptr)
+    Globals::totalSectors = QVSectorArray::readDatabaseHeader(database);
+  if (auxiliary != nullptr) {
+    const uint16_t total = QVSectorArray::readDatabaseHeader(auxiliary);
+    if (database != nullptr && total != Globals::totalSectors) FileError(204);
+    Globals::totalSectors = total;
+  }
+  validateSettings();
+
+  std::FILE* sectorData = nullptr;
+  if (!files.sectorData.empty()) {
+    sectorData = std::fopen(files.sectorData.c_str(), "r");
+    if (sectorData == nullptr) BadUsage(files.sectorData.c_str(), 3);
+  }
+  std::FILE* plots = nullptr;
+  if (!files.plots.empty()) {
+    plots = std::fopen(files.plots.c_str(), "r");
+    if (plots == nullptr) BadUsage(files.plots.c_str(), 11);
+  }
+
+  const bool textSource = plots != nullptr || sectorData != nullptr;
+  if (!textSource && database == nullptr && auxiliary == nullptr)
+    BadUsage("", 12);
+  if (database != nullptr && !textSource && auxiliary == nullptr) {
+    writeDb = false;
+    if (!files.searchEnabled) {
+      say("\nNothing to do!\n");
+      return 0;
+    }
+  }
+
+  std::FILE* report = nullptr;
+  if (files.searchEnabled) {
+    report = std::fopen(files.report.c_str(), "w");
+    if (report == nullptr) BadUsage(files.report.c_str(), 4);
+  }
+
+  Globals::sectors.rebuild(Globals::totalSectors);
+  loadSource(database, "Reading binary data for sector:      ",
+             &QVSectorArray::readBinaryData);
+  loadSource(auxiliary, "Reading auxiliary binary data for sector:      ",
+             &QVSectorArray::readBinaryData);
+  loadSource(plots, "Reading zero-turn plot data for path:                ",
+             &QVSectorArray::readPlotData);
+  loadSource(sectorData, "Reading warp data for sector:      ",
+             &QVSectorArray::readWarpData);
+
+  if (writeDb) rewriteDatabase(files.database);
+  if (files.searchEnabled) searchAndReport(report);
+  say("\n");
+  return 0;
+}
