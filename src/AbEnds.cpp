@@ -1,11 +1,12 @@
 #include "AbEnds.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unistd.h>
 
 #include "Globals.h"
 
@@ -56,18 +57,30 @@ const char* const kUsageLines[] = {
 // The line that names the fault for each usage code; null adds nothing.
 const char* usageReason(unsigned long code) {
   switch (code) {
-    case 1: return "Invalid minimum number of sectors: ";
-    case 2: return "Invalid maximum number of sectors: ";
-    case 3: return "Bad sector data filename: ";
-    case 4: return "Bad report filename: ";
-    case 5: return "Invalid number of sectors: ";
-    case 6: return "Invalid parameter: ";
-    case 7: return "Invalid maximum number of entrances: ";
-    case 10: return "Invalid entrance multiplier: ";
-    case 12: return "No sector data file provided.";
-    case 13: return "Duplicate option: ";
-    case 14: return "Invalid maximum number of bubbles: ";
-    default: return nullptr;
+    case 1:
+      return "Invalid minimum number of sectors: ";
+    case 2:
+      return "Invalid maximum number of sectors: ";
+    case 3:
+      return "Bad sector data filename: ";
+    case 4:
+      return "Bad report filename: ";
+    case 5:
+      return "Invalid number of sectors: ";
+    case 6:
+      return "Invalid parameter: ";
+    case 7:
+      return "Invalid maximum number of entrances: ";
+    case 10:
+      return "Invalid entrance multiplier: ";
+    case 12:
+      return "No sector data file provided.";
+    case 13:
+      return "Duplicate option: ";
+    case 14:
+      return "Invalid maximum number of bubbles: ";
+    default:
+      return nullptr;
   }
 }
 
@@ -115,10 +128,17 @@ void BadSector(const char* data, unsigned long line_number,
       std::printf("Exceeds number of sectors (%u).\n",
                   unsigned(Globals::totalSectors));
       break;
-    case 102: std::fputs("Not a valid integer.\n", stdout); break;
-    case 103: std::fputs("Duplicate sector data.\n", stdout); break;
-    case 104: std::fputs("Malformed plot data.\n", stdout); break;
-    default: break;
+    case 102:
+      std::fputs("Not a valid integer.\n", stdout);
+      break;
+    case 103:
+      std::fputs("Duplicate sector data.\n", stdout);
+      break;
+    case 104:
+      std::fputs("Malformed plot data.\n", stdout);
+      break;
+    default:
+      break;
   }
   std::fflush(stdout);
   endRun(2);
@@ -127,18 +147,28 @@ void BadSector(const char* data, unsigned long line_number,
 void FileError(unsigned long code) {
   std::fputs("\n\n", stdout);
   switch (code) {
-    case 201: line("Error reading sector file."); break;
-    case 202: line("Error writing to report file."); break;
-    case 203: line("Error writing to binary sector file."); break;
-    case 204: line("Specified binary file is not valid."); break;
+    case 201:
+      line("Error reading sector file.");
+      break;
+    case 202:
+      line("Error writing to report file.");
+      break;
+    case 203:
+      line("Error writing to binary sector file.");
+      break;
+    case 204:
+      line("Specified binary file is not valid.");
+      break;
     case 205:
       line("More than 6 warps for a given sector were found.");
       line("");
-      line("Either invalid plot data was provided, or the sources are from "
-           "different");
+      line(
+          "Either invalid plot data was provided, or the sources are from "
+          "different");
       line("universes.");
       break;
-    default: break;
+    default:
+      break;
   }
   std::fflush(stdout);
   endRun(4);

@@ -133,16 +133,18 @@ void QVBubble::writeTo(std::FILE* report) const {
   }
 
   // Members other than entrances, ten to a line, back doors in parentheses.
+  const std::vector<uint16_t> doors = sortedUnique(entrances_);
+  const std::vector<uint16_t> backDoors = sortedUnique(backDoors_);
   std::fputs("\nSectors in bubble:\n", report);
   unsigned written = 0;
   for (unsigned k = 1; k < sectorTotal; ++k) {
     const uint16_t s = sectors_[k];
     const bool last = k + 1 == sectorTotal;
-    if (hasEntrance(s)) {
+    if (sortedHas(doors, s)) {
       if (last && written % 10 != 0) std::fputc('\n', report);
       continue;
     }
-    if (isBackDoor(s))
+    if (sortedHas(backDoors, s))
       std::fprintf(report, "(%u) ", unsigned(s));
     else
       std::fprintf(report, " %u  ", unsigned(s));
@@ -164,7 +166,7 @@ void QVBubble::writeTo(std::FILE* report) const {
       const char* format = " %5u  ";
       if (out.oneWay)
         format = "(%5u) ";
-      else if (hasEntrance(out.sector))
+      else if (sortedHas(doors, out.sector))
         format = "{%5u}";
       else if (!Globals::sectors.sector(out.sector).explored)
         format = "[%5u]";
@@ -231,9 +233,7 @@ class ContainmentIndex {
   }
 
  private:
-  uint32_t holderCount(uint16_t s) const {
-    return start_[s + 1u] - start_[s];
-  }
+  uint32_t holderCount(uint16_t s) const { return start_[s + 1u] - start_[s]; }
 
   bool isRedundantAmong(uint32_t i, uint32_t from, uint32_t to) const {
     for (uint32_t j = from; j < to; ++j)

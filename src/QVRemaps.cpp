@@ -1,9 +1,10 @@
 #include "QVRemaps.h"
 
-#include <cstdio>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 

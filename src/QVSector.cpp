@@ -196,7 +196,8 @@ class PlotLines {
     if (result != LineReader::kLine) return result;
     std::string_view line = reader_.line();
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    splitTokens(line, [](char c) { return c == ' ' || c == '>'; }, tokens_);
+    splitTokens(
+        line, [](char c) { return c == ' ' || c == '>'; }, tokens_);
     return result;
   }
 

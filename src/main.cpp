@@ -5,14 +5,15 @@
 // phases in a fixed order: load the sources, rewrite the database, set the
 // one-way flags, search, trim and write the report.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "AbEnds.h"
 #include "Globals.h"
@@ -23,10 +24,10 @@ namespace {
 
 // What the command line names besides the settings.
 struct RunFiles {
-  std::string sectorData;  // /s
-  std::string database;    // /b
-  std::string auxiliary;   // /c
-  std::string plots;       // /w
+  std::string sectorData;              // /s
+  std::string database;                // /b
+  std::string auxiliary;               // /c
+  std::string plots;                   // /w
   std::string report = "bubbles.lst";  // /o
   bool searchEnabled = true;           // cleared by /u
 };
@@ -42,14 +43,30 @@ uint16_t wholeNumber16(const char* value, unsigned long code) {
 // Applies one option, whose letter is known and not seen before.
 void applyOption(char letter, const char* value, RunFiles& files) {
   switch (letter) {
-    case 't': Globals::tunnelEntrance = true; break;
-    case 'u': files.searchEnabled = false; break;
-    case 'a': Globals::avoidUnexplored = true; break;
-    case 'f': Globals::bogusBubbles = true; break;
-    case 'g': Globals::gobbleMemory = true; break;
-    case 'm': Globals::minSectors = wholeNumber16(value, 1); break;
-    case 'x': Globals::maxSectors = wholeNumber16(value, 2); break;
-    case 'n': Globals::totalSectors = wholeNumber16(value, 5); break;
+    case 't':
+      Globals::tunnelEntrance = true;
+      break;
+    case 'u':
+      files.searchEnabled = false;
+      break;
+    case 'a':
+      Globals::avoidUnexplored = true;
+      break;
+    case 'f':
+      Globals::bogusBubbles = true;
+      break;
+    case 'g':
+      Globals::gobbleMemory = true;
+      break;
+    case 'm':
+      Globals::minSectors = wholeNumber16(value, 1);
+      break;
+    case 'x':
+      Globals::maxSectors = wholeNumber16(value, 2);
+      break;
+    case 'n':
+      Globals::totalSectors = wholeNumber16(value, 5);
+      break;
     case 'e': {
       const uint8_t n = uint8_t(readNumber(value));
       if (n < 1 || n > 50) BadUsage(value, 7);
@@ -70,11 +87,21 @@ void applyOption(char letter, const char* value, RunFiles& files) {
       Globals::entMultiplier = z;
       break;
     }
-    case 's': files.sectorData = value; break;
-    case 'b': files.database = value; break;
-    case 'c': files.auxiliary = value; break;
-    case 'w': files.plots = value; break;
-    case 'o': files.report = value; break;
+    case 's':
+      files.sectorData = value;
+      break;
+    case 'b':
+      files.database = value;
+      break;
+    case 'c':
+      files.auxiliary = value;
+      break;
+    case 'w':
+      files.plots = value;
+      break;
+    case 'o':
+      files.report = value;
+      break;
   }
 }
 

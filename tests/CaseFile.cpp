@@ -13,8 +13,7 @@ int hexDigit(char c) {
   return -1;
 }
 
-bool unescape(const std::string& text, std::string& bytes,
-              std::string& error) {
+bool unescape(const std::string& text, std::string& bytes, std::string& error) {
   bytes.clear();
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\\') {
@@ -26,10 +25,18 @@ bool unescape(const std::string& text, std::string& bytes,
       return false;
     }
     switch (text[i]) {
-      case 'b': bytes += '\b'; break;
-      case 'r': bytes += '\r'; break;
-      case 't': bytes += '\t'; break;
-      case '\\': bytes += '\\'; break;
+      case 'b':
+        bytes += '\b';
+        break;
+      case 'r':
+        bytes += '\r';
+        break;
+      case 't':
+        bytes += '\t';
+        break;
+      case '\\':
+        bytes += '\\';
+        break;
       case 'x': {
         if (i + 2 >= text.size()) {
           error = "short \\x escape";
@@ -111,8 +118,7 @@ struct Section {
   std::vector<std::string> lines;
 };
 
-bool textBody(const Section& section, std::string& bytes,
-              std::string& error) {
+bool textBody(const Section& section, std::string& bytes, std::string& error) {
   std::string text;
   for (const std::string& line : section.lines) text += line + "\n";
   const bool noEol = section.words.back() == "noeol";

@@ -1,18 +1,19 @@
 #include "TestSupport.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
-#include <poll.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 namespace testsupport {
 
@@ -20,8 +21,8 @@ std::string programPath() { return ZARNOOK_BINARY; }
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") +
-                        "/zarnook-test-XXXXXX";
+  std::string pattern =
+      std::string(base && *base ? base : "/tmp") + "/zarnook-test-XXXXXX";
   if (mkdtemp(&pattern[0]) == nullptr) std::abort();
   path_ = pattern;
 }
@@ -94,8 +95,7 @@ bool drain(int outFd, int errFd, RunResult& result, double deadline) {
 }  // namespace
 
 RunResult runProgram(const std::string& directory,
-                     const std::vector<std::string>& args,
-                     int timeoutSeconds) {
+                     const std::vector<std::string>& args, int timeoutSeconds) {
   int outPipe[2];
   int errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) std::abort();
@@ -137,11 +137,21 @@ std::string visible(const std::string& bytes) {
   std::string shown;
   for (unsigned char c : bytes) {
     switch (c) {
-      case '\\': shown += "\\\\"; break;
-      case '\b': shown += "\\b"; break;
-      case '\r': shown += "\\r"; break;
-      case '\t': shown += "\\t"; break;
-      case '\n': shown += "\n"; break;
+      case '\\':
+        shown += "\\\\";
+        break;
+      case '\b':
+        shown += "\\b";
+        break;
+      case '\r':
+        shown += "\\r";
+        break;
+      case '\t':
+        shown += "\\t";
+        break;
+      case '\n':
+        shown += "\n";
+        break;
       default:
         if (c < 32 || c >= 127) {
           char hex[8];

@@ -34,9 +34,9 @@ bool readFile(const std::string& path, std::string& contents);
 void writeFile(const std::string& path, const std::string& contents);
 
 struct RunResult {
-  std::string out;   // standard output
-  std::string err;   // standard error
-  int status = -1;   // exit status, or 128 + signal number
+  std::string out;  // standard output
+  std::string err;  // standard error
+  int status = -1;  // exit status, or 128 + signal number
 };
 
 // Runs the program in `directory` with `args`, standard input from
