@@ -367,6 +367,59 @@ void QVSectorArray::writeBinaryData(std::FILE* out) const {
 
 namespace {
 
+// What the growth reads of each sector, copied into one compact table so
+// that a sector's warps and flags share a cache line: the growth jumps
+// between unrelated sectors all the time.
+class SearchMap {
+ public:
+  struct Node {
+    uint16_t out[QVSector::kMaxOutWarps];
+    uint8_t outCount;
+    uint8_t oneWayMask;    // bit k set: out[k] has no return warp
+    bool unchartedMember;  // ends a growth when processed as a member
+    bool unchartedTarget;  // ends a growth when a member warps to it
+  };
+
+  explicit SearchMap(const QVSectorArray& map)
+      : nodes_(size_t(map.count()) + 1), inStart_(size_t(map.count()) + 2) {
+    for (uint32_t s = 1; s <= map.count(); ++s) {
+      const QVSector& sector = map.sector(uint16_t(s));
+      Node& node = nodes_[s];
+      node.outCount = uint8_t(sector.outCount());
+      node.oneWayMask = 0;
+      for (int k = 0; k < sector.outCount(); ++k) {
+        node.out[k] = sector.outWarp(k).sector;
+        if (sector.outWarp(k).oneWay) node.oneWayMask |= uint8_t(1u << k);
+      }
+      // With /a every unexplored sector is uncharted; otherwise a member
+      // is uncharted when nothing at all is known of it, and a warp target
+      // when it leads nowhere.
+      const bool dark = !sector.explored;
+      const bool deadEnd = sector.outCount() == 0;
+      node.unchartedMember = Globals::avoidUnexplored ? dark : dark && deadEnd;
+      node.unchartedTarget = Globals::avoidUnexplored ? dark : deadEnd;
+      inStart_[s + 1] = inStart_[s] + uint32_t(sector.inCount());
+    }
+    inSources_.resize(inStart_.back());
+    for (uint32_t s = 1; s <= map.count(); ++s) {
+      const QVSector& sector = map.sector(uint16_t(s));
+      for (size_t k = 0; k < sector.inCount(); ++k)
+        inSources_[inStart_[s] + k] = sector.inWarp(k).sector;
+    }
+  }
+
+  const Node& node(uint16_t s) const { return nodes_[s]; }
+  uint32_t inCount(uint16_t s) const { return inStart_[s + 1] - inStart_[s]; }
+  const uint16_t* inSources(uint16_t s) const {
+    return inSources_.data() + inStart_[s];
+  }
+
+ private:
+  std::vector<Node> nodes_;
+  std::vector<uint32_t> inStart_;
+  std::vector<uint16_t> inSources_;
+};
+
 // Tries every sector as the primary entrance of a bubble. For each entrance
 // it chooses which out-warp neighbours lie inside (subset mode: every split
 // leaving at least one neighbour on each side; tunnel mode: one neighbour
@@ -375,16 +428,12 @@ namespace {
 // that reaches an outside neighbour, an uncharted sector or the size limit
 // fails; one that closes on itself is a bubble.
 //
-// Membership is kept in per-sector stamps holding the number of the attempt
-// that drew the sector in, so that no test scans the bubble's list and no
-// attempt clears anything.
+// Each sector carries a stamp naming the last attempt that drew it in or
+// blocked it, so that no test scans a list and no attempt clears anything.
 class BubbleSearch {
  public:
-  BubbleSearch(QVSectorArray& map, QVBubbleSet& prospects)
-      : map_(map),
-        prospects_(prospects),
-        memberStamp_(size_t(map.count()) + 1, 0),
-        blockedStamp_(size_t(map.count()) + 1, 0) {}
+  BubbleSearch(const QVSectorArray& map, QVBubbleSet& prospects)
+      : map_(map), prospects_(prospects), stamp_(size_t(map.count()) + 1, 0) {}
 
   void run() {
     const uint16_t total = Globals::totalSectors;
@@ -408,8 +457,7 @@ class BubbleSearch {
 
   // False when the prospect set is full and the search must end.
   bool prospectEntrance(uint16_t e) {
-    const QVSector& entrance = map_.sector(e);
-    const int n = entrance.outCount();
+    const int n = map_.node(e).outCount;
     if (Globals::tunnelEntrance) {
       const uint32_t everyNeighbour = (1u << n) - 1;
       for (int inside = 0; inside < n; ++inside)
@@ -427,43 +475,30 @@ class BubbleSearch {
   // `blockedMask` inside and the others outside, then grows it. A seed that
   // alone exceeds the size limit cannot become a bubble and is skipped.
   bool tryAttempt(uint16_t e, uint32_t blockedMask) {
-    ++attempt_;
-    const QVSector& entrance = map_.sector(e);
+    attempt_ += 2;
+    const SearchMap::Node& entrance = map_.node(e);
     bubble_.reseed(e);
-    memberStamp_[e] = attempt_;
+    stamp_[e] = attempt_;
     uint32_t inside = 0;
-    for (int k = 0; k < entrance.outCount(); ++k)
+    for (int k = 0; k < entrance.outCount; ++k)
       if (!(blockedMask >> k & 1u)) ++inside;
     if (1 + inside > Globals::bubbleCapacity()) return true;
-    for (int k = 0; k < entrance.outCount(); ++k) {
-      const uint16_t t = entrance.outWarp(k).sector;
-      if (blockedMask >> k & 1u)
-        blockedStamp_[t] = attempt_;
-      else
+    for (int k = 0; k < entrance.outCount; ++k) {
+      const uint16_t t = entrance.out[k];
+      if (!(blockedMask >> k & 1u))
         addMember(t);
+      else if (!isMember(t))
+        stamp_[t] = attempt_ + 1;
     }
     return traverseBubble();
   }
 
   void addMember(uint16_t s) {
     if (!bubble_.addSector(s)) OutOfMemory();
-    memberStamp_[s] = attempt_;
+    stamp_[s] = attempt_;
   }
-  bool isMember(uint16_t s) const { return memberStamp_[s] == attempt_; }
-  bool isBlocked(uint16_t s) const { return blockedStamp_[s] == attempt_; }
-
-  // A member is uncharted when it is unexplored (with /a) or when nothing
-  // is known of it at all: unexplored and without warps out.
-  static bool isUnchartedMember(const QVSector& s) {
-    if (Globals::avoidUnexplored) return !s.explored;
-    return s.outCount() == 0 && !s.explored;
-  }
-  // A member's warp target is uncharted when it is unexplored (with /a) or
-  // has no warps out, explored or not.
-  static bool isUnchartedTarget(const QVSector& s) {
-    if (Globals::avoidUnexplored) return !s.explored;
-    return s.outCount() == 0;
-  }
+  bool isMember(uint16_t s) const { return stamp_[s] == attempt_; }
+  bool isBlocked(uint16_t s) const { return stamp_[s] == attempt_ + 1; }
 
   // Grows the seeded bubble one member at a time, in the order members were
   // drawn in. False only when the prospect set is full.
@@ -471,7 +506,7 @@ class BubbleSearch {
     bool valid = true;
     for (uint32_t cursor = 1; cursor < bubble_.sectorCount(); ++cursor) {
       const uint16_t current = bubble_.sectors()[cursor];
-      if (isUnchartedMember(map_.sector(current)) || !addWarps(current)) {
+      if (map_.node(current).unchartedMember || !addWarps(current)) {
         valid = false;
         break;
       }
@@ -488,22 +523,24 @@ class BubbleSearch {
   // bubble cannot be valid: it would grow past the size limit, reach an
   // uncharted sector, or reach an outside neighbour of the entrance.
   bool addWarps(uint16_t cur) {
-    const QVSector& s = map_.sector(cur);
+    const SearchMap::Node& node = map_.node(cur);
     const uint32_t limit = Globals::bubbleCapacity();
-    if (bubble_.sectorCount() + uint32_t(s.outCount()) > limit) return false;
-    for (int k = 0; k < s.outCount(); ++k) {
-      const QVWarp& out = s.outWarp(k);
-      if (isUnchartedTarget(map_.sector(out.sector))) return false;
-      if (out.oneWay) {
+    if (bubble_.sectorCount() + node.outCount > limit) return false;
+    for (int k = 0; k < node.outCount; ++k) {
+      const uint16_t t = node.out[k];
+      if (map_.node(t).unchartedTarget) return false;
+      if (node.oneWayMask >> k & 1u) {
         bubble_.addBackDoor(cur);
-      } else if (!isMember(out.sector)) {
-        if (isBlocked(out.sector)) return false;
-        addMember(out.sector);
+      } else if (!isMember(t)) {
+        if (isBlocked(t)) return false;
+        addMember(t);
       }
     }
-    if (bubble_.sectorCount() + s.inCount() > limit) return false;
-    for (size_t k = 0; k < s.inCount(); ++k) {
-      const uint16_t source = s.inWarp(k).sector;
+    const uint32_t inCount = map_.inCount(cur);
+    if (bubble_.sectorCount() + inCount > limit) return false;
+    const uint16_t* sources = map_.inSources(cur);
+    for (uint32_t k = 0; k < inCount; ++k) {
+      const uint16_t source = sources[k];
       if (isMember(source)) continue;
       if (isBlocked(source)) return false;
       if (Globals::bogusBubbles)
@@ -542,11 +579,12 @@ class BubbleSearch {
     return false;
   }
 
-  QVSectorArray& map_;
+  const SearchMap map_;
   QVBubbleSet& prospects_;
   QVBubble bubble_;
-  std::vector<uint32_t> memberStamp_;
-  std::vector<uint32_t> blockedStamp_;
+  // attempt_ for a member of the current attempt, attempt_ + 1 for an
+  // outside neighbour of its entrance.
+  std::vector<uint32_t> stamp_;
   uint32_t attempt_ = 0;
 };
 
