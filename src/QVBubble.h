@@ -65,6 +65,7 @@ class QVBubble {
   uint32_t backDoorCount() const { return uint32_t(backDoors_.size()); }
   const std::vector<uint16_t>& sectors() const { return sectors_; }
   const std::vector<uint16_t>& entrances() const { return entrances_; }
+  const std::vector<uint16_t>& backDoors() const { return backDoors_; }
 
   bool outsideInWarp = false;
 

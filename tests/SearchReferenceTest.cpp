@@ -1,0 +1,289 @@
+// The search must find exactly what the plain algorithm finds: every sector
+// tried as entrance, every split of its neighbours, a breadth-first growth
+// with list scans for membership. This test keeps such a plain version and
+// compares the prospects of both, bubble by bubble, on random universes
+// under many combinations of settings.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "Globals.h"
+#include "QVBubble.h"
+#include "QVSector.h"
+
+namespace {
+
+using List = std::vector<uint16_t>;
+
+bool has(const List& list, uint16_t s) {
+  return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+struct PlainBubble {
+  List sectors;
+  List entrances;
+  List backDoors;
+  bool outsideInWarp = false;
+};
+
+// The search as first described: lists searched from end to end.
+class PlainSearch {
+ public:
+  explicit PlainSearch(const QVSectorArray& map) : map_(map) {}
+
+  std::vector<PlainBubble> run() {
+    for (uint32_t e = 1; e <= Globals::totalSectors; ++e)
+      if (!prospect(uint16_t(e))) break;
+    return prospects_;
+  }
+
+ private:
+  uint32_t limit() const { return Globals::bubbleCapacity(); }
+
+  bool prospect(uint16_t e) {
+    const QVSector& entrance = map_.sector(e);
+    const int n = entrance.outCount();
+    if (Globals::tunnelEntrance) {
+      for (int r = 0; r < n; ++r) {
+        bubble_ = PlainBubble{{e, entrance.outWarp(r).sector}, {e}, {}, false};
+        blocked_.clear();
+        for (int k = 0; k < n; ++k)
+          if (k != r) blocked_.push_back(entrance.outWarp(k).sector);
+        if (!traverse(e)) return false;
+      }
+      return true;
+    }
+    if (n < 2) return true;
+    for (uint32_t mask = 1; mask <= (1u << n) - 2; ++mask) {
+      bubble_ = PlainBubble{{e}, {e}, {}, false};
+      blocked_.clear();
+      for (int k = 0; k < n; ++k) {
+        if (mask >> k & 1u)
+          blocked_.push_back(entrance.outWarp(k).sector);
+        else
+          bubble_.sectors.push_back(entrance.outWarp(k).sector);
+      }
+      if (bubble_.sectors.size() > limit()) continue;
+      if (!traverse(e)) return false;
+    }
+    return true;
+  }
+
+  bool uncharted(uint16_t s, bool asTarget) const {
+    const QVSector& sector = map_.sector(s);
+    if (Globals::avoidUnexplored) return !sector.explored;
+    if (asTarget) return sector.outCount() == 0;
+    return sector.outCount() == 0 && !sector.explored;
+  }
+
+  bool traverse(uint16_t) {
+    bool valid = true;
+    size_t cursor = 1;
+    for (bool done = false; !done;) {
+      const uint16_t current = bubble_.sectors[cursor];
+      if (uncharted(current, false)) {
+        valid = false;
+        break;
+      }
+      if (!addWarps(current)) {
+        valid = false;
+        done = true;
+      } else if (Globals::maxEntrances > 1) {
+        const size_t total = bubble_.sectors.size();
+        if (double(Globals::entMultiplier) * double(total - cursor) <
+                double(cursor + 1) &&
+            cursor + 1 > Globals::minSectors &&
+            total - 1 - cursor < Globals::maxEntrances) {
+          PlainBubble candidate = bubble_;
+          for (size_t k = cursor + 1; k < total; ++k)
+            candidate.entrances.push_back(bubble_.sectors[k]);
+          if (!Globals::bogusBubbles || bogus(candidate))
+            if (!keep(candidate)) return false;
+        }
+      }
+      ++cursor;
+      if (cursor + 1 > bubble_.sectors.size()) done = true;
+    }
+    if (valid && bubble_.sectors.size() > Globals::minSectors &&
+        (!Globals::bogusBubbles || bogus(bubble_)))
+      return keep(bubble_);
+    return true;
+  }
+
+  bool addWarps(uint16_t cur) {
+    const QVSector& s = map_.sector(cur);
+    if (bubble_.sectors.size() + size_t(s.outCount()) > limit()) return false;
+    for (int k = 0; k < s.outCount(); ++k) {
+      const QVWarp& w = s.outWarp(k);
+      if (uncharted(w.sector, true)) return false;
+      if (w.oneWay) {
+        bubble_.backDoors.push_back(cur);
+      } else if (!has(bubble_.sectors, w.sector)) {
+        if (has(blocked_, w.sector)) return false;
+        bubble_.sectors.push_back(w.sector);
+      }
+    }
+    if (bubble_.sectors.size() + s.inCount() > limit()) return false;
+    for (size_t k = 0; k < s.inCount(); ++k) {
+      const uint16_t source = s.inWarp(k).sector;
+      if (has(bubble_.sectors, source)) continue;
+      if (has(blocked_, source)) return false;
+      if (Globals::bogusBubbles)
+        bubble_.outsideInWarp = true;
+      else
+        bubble_.sectors.push_back(source);
+    }
+    return true;
+  }
+
+  bool bogus(const PlainBubble& b) const {
+    if (!b.outsideInWarp) return false;
+    for (size_t k = 1; k < b.sectors.size(); ++k) {
+      if (has(b.entrances, b.sectors[k])) continue;
+      const QVSector& s = map_.sector(b.sectors[k]);
+      for (size_t w = 0; w < s.inCount(); ++w)
+        if (s.inWarp(w).oneWay && !has(b.sectors, s.inWarp(w).sector))
+          return true;
+    }
+    return false;
+  }
+
+  bool keep(const PlainBubble& b) {
+    if (prospects_.size() >= Globals::maxBubbles) return false;
+    prospects_.push_back(b);
+    return true;
+  }
+
+  const QVSectorArray& map_;
+  PlainBubble bubble_;
+  List blocked_;
+  std::vector<PlainBubble> prospects_;
+};
+
+uint64_t nextRandom(uint64_t& state) {
+  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// A random universe shaped like a tree with extra warps, so that subtrees
+// make pockets of many sizes; some warps are one-way, some sectors
+// unexplored, a few warp to themselves.
+void buildUniverse(uint64_t seed, uint16_t total) {
+  uint64_t state = seed;
+  auto chance = [&](int percent) {
+    return int(nextRandom(state) % 100) < percent;
+  };
+  auto pick = [&](uint32_t below) {
+    return uint32_t(nextRandom(state) % below);
+  };
+  Globals::totalSectors = total;
+  Globals::sectors.rebuild(total);
+  QVSectorArray& map = Globals::sectors;
+  auto link = [&](uint16_t a, uint16_t b, bool bothWays) {
+    if (map.sector(a).outCount() < 6 || map.sector(a).hasOutWarp(b))
+      map.addWarp(a, b);
+    if (bothWays &&
+        (map.sector(b).outCount() < 6 || map.sector(b).hasOutWarp(a)))
+      map.addWarp(b, a);
+  };
+  for (uint32_t s = 2; s <= total; ++s) {
+    const uint16_t parent = uint16_t(1 + pick(s - 1));
+    link(parent, uint16_t(s), !chance(8));
+  }
+  for (uint32_t extra = 0; extra < total / 4; ++extra)
+    link(uint16_t(1 + pick(total)), uint16_t(1 + pick(total)), !chance(20));
+  for (uint32_t s = 1; s <= total; ++s)
+    map.sector(uint16_t(s)).explored = chance(85) ? 1 : 0;
+}
+
+struct Settings {
+  uint16_t minimum, maximum;
+  uint8_t entrances;
+  float multiplier;
+  bool tunnel, avoid, bogus, gobble;
+  uint32_t maxBubbles;
+};
+
+class SearchReference : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::fflush(stdout);
+    savedStdout_ = dup(STDOUT_FILENO);
+    std::FILE* null = std::fopen("/dev/null", "w");
+    dup2(fileno(null), STDOUT_FILENO);
+    std::fclose(null);
+  }
+  void TearDown() override {
+    std::fflush(stdout);
+    dup2(savedStdout_, STDOUT_FILENO);
+    close(savedStdout_);
+    Globals::minSectors = 5;
+    Globals::maxSectors = 50;
+    Globals::totalSectors = 1000;
+    Globals::maxEntrances = 1;
+    Globals::entMultiplier = 2.0f;
+    Globals::tunnelEntrance = Globals::avoidUnexplored = false;
+    Globals::bogusBubbles = Globals::gobbleMemory = false;
+    Globals::maxBubbles = 1024;
+    Globals::sectors.rebuild(1);
+  }
+
+  static void apply(const Settings& s) {
+    Globals::minSectors = s.minimum;
+    Globals::maxSectors = s.maximum;
+    Globals::maxEntrances = s.entrances;
+    Globals::entMultiplier = s.multiplier;
+    Globals::tunnelEntrance = s.tunnel;
+    Globals::avoidUnexplored = s.avoid;
+    Globals::bogusBubbles = s.bogus;
+    Globals::gobbleMemory = s.gobble;
+    Globals::maxBubbles = s.maxBubbles;
+  }
+
+  int savedStdout_ = -1;
+};
+
+TEST_F(SearchReference, FindsExactlyWhatThePlainSearchFinds) {
+  const Settings table[] = {
+      {5, 50, 1, 2.0f, false, false, false, false, 100000},
+      {2, 12, 1, 2.0f, false, false, false, true, 100000},
+      {3, 20, 3, 2.0f, false, false, false, false, 100000},
+      {3, 20, 4, 2.5f, false, true, false, false, 100000},
+      {2, 15, 2, 2.0f, true, false, false, false, 100000},
+      {2, 15, 3, 2.0f, false, false, true, false, 100000},
+      {2, 30, 5, 3.0f, true, true, true, true, 100000},
+      {2, 3, 1, 2.0f, false, false, false, false, 100000},
+      {2, 4, 2, 2.0f, false, false, false, false, 100000},
+      {2, 25, 3, 2.0f, false, false, false, false, 40},
+  };
+  int compared = 0;
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    for (const Settings& settings : table) {
+      apply(settings);
+      buildUniverse(seed, uint16_t(100 + seed * 13));
+      Globals::sectors.setOneWayStatus();
+      const std::vector<PlainBubble> expected =
+          PlainSearch(Globals::sectors).run();
+      QVBubbleSet found(Globals::maxBubbles);
+      Globals::sectors.findBubbles(found);
+      ASSERT_EQ(expected.size(), found.count()) << "seed " << seed;
+      for (uint32_t i = 0; i < found.count(); ++i) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " bubble " << i);
+        EXPECT_EQ(expected[i].sectors, found[i].sectors());
+        EXPECT_EQ(expected[i].entrances, found[i].entrances());
+        EXPECT_EQ(expected[i].backDoors, found[i].backDoors());
+        EXPECT_EQ(expected[i].outsideInWarp, found[i].outsideInWarp);
+      }
+      compared += int(found.count());
+    }
+  }
+  // The universes must give the comparison something to bite on.
+  EXPECT_GT(compared, 1000);
+}
+
+}  // namespace
