@@ -301,6 +301,7 @@ void QVSectorArray::readPlotData(std::FILE* in) {
 namespace {
 
 constexpr size_t kRecordSize = 16;
+constexpr size_t kFirstSlot = 4;  // offset of the first out-warp slot
 constexpr uint8_t kMagic[8] = {0x12, 0x34, 0xDE, 0xAD, 0xFA, 0xCE, 0x43, 0x21};
 
 uint16_t readLittle16(const unsigned char* bytes) {
@@ -334,7 +335,7 @@ void QVSectorArray::readBinaryData(std::FILE* in) {
     if (i % 50 == 0) showProgress(i);
     sector(uint16_t(i)).explored = record[0];
     for (int slot = 0; slot < QVSector::kMaxOutWarps; ++slot) {
-      const uint16_t t = readLittle16(record + 4 + 2 * slot);
+      const uint16_t t = readLittle16(record + kFirstSlot + 2 * size_t(slot));
       if (t > total) BadSector(std::to_string(t).c_str(), i, 101);
       if (t != 0) addWarp(uint16_t(i), t);
     }
@@ -355,7 +356,8 @@ void QVSectorArray::writeBinaryData(std::FILE* out) const {
     std::memset(record, 0, kRecordSize);
     record[0] = s.explored;
     for (int slot = 0; slot < s.outCount(); ++slot)
-      writeLittle16(record + 4 + 2 * slot, s.outWarp(slot).sector);
+      writeLittle16(record + kFirstSlot + 2 * size_t(slot),
+                    s.outWarp(slot).sector);
     if (i % 50 == 0) showProgress(i);
     std::fwrite(record, 1, kRecordSize, out);
     if (std::ferror(out)) FileError(203);
