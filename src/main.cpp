@@ -5,10 +5,12 @@
 // phases in a fixed order: load the sources, rewrite the database, set the
 // one-way flags, search, trim and write the report.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -185,12 +187,31 @@ mode_t newFileMode(const std::string& target) {
   return 0666 & ~mask;
 }
 
+// Whether the database file could be created or overwritten, tested
+// without changing it: the same failures as writing it in place would meet
+// (a name too long, a directory that cannot be written, a read-only file)
+// are reported before any writing starts.
+bool canWriteDatabase(const std::string& target) {
+  int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd >= 0) {
+    close(fd);
+    unlink(target.c_str());
+    return true;
+  }
+  if (errno != EEXIST) return false;
+  fd = open(target.c_str(), O_WRONLY);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
 // The merged map replaces the database atomically: it is written to a
 // temporary file beside it, flushed to disk, and renamed over the old file
 // only when every step succeeded. Any failure, and an interrupt, removes the
 // temporary file and leaves the old database as it was.
 void rewriteDatabase(const std::string& name) {
   const std::string target = replacementTarget(name);
+  if (!canWriteDatabase(target)) FileError(203);
   std::string temporary = directoryOf(target) + "/.zarnook-db-XXXXXX";
   const int fd = mkstemp(&temporary[0]);
   if (fd < 0) FileError(203);
