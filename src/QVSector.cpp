@@ -12,17 +12,14 @@
 // ---------------------------------------------------------------------------
 // Sectors and the sector table
 
-bool QVSector::addInWarp(const QVWarp& w) {
-  if (hasInWarp(w.sector)) return false;
-  inWarps_.push_back(w);
-  return true;
+void QVSector::addInWarp(const QVWarp& w) {
+  if (!hasInWarp(w.sector)) inWarps_.push_back(w);
 }
 
-bool QVSector::addOutWarp(const QVWarp& w) {
-  if (hasOutWarp(w.sector)) return false;
+void QVSector::addOutWarp(const QVWarp& w) {
+  if (hasOutWarp(w.sector)) return;
   if (outCount_ == kMaxOutWarps) FileError(205);
   outWarps_[outCount_++] = w;
-  return true;
 }
 
 bool QVSector::hasInWarp(uint16_t s) const {
@@ -48,7 +45,9 @@ void QVSectorArray::rebuild(uint16_t n) {
 // `from` exists at `to` exactly when `from` already has the out-warp. Testing
 // the short out-warp list spares a search of a long in-warp list.
 void QVSectorArray::addWarp(uint16_t from, uint16_t to) {
-  if (!sector(from).addOutWarp(QVWarp{to, false})) return;
+  QVSector& source = sector(from);
+  if (source.hasOutWarp(to)) return;
+  source.addOutWarp(QVWarp{to, false});
   sector(to).inWarps_.push_back(QVWarp{from, false});
 }
 

@@ -23,13 +23,12 @@ class QVSector {
  public:
   static constexpr int kMaxOutWarps = 6;
 
-  // Adds an in-warp unless one from the same sector is present; returns
-  // whether it was added.
-  bool addInWarp(const QVWarp& w);
-  // Adds an out-warp unless one to the same sector is present; returns
-  // whether it was added. A seventh distinct out-warp ends the run with
-  // FileError(205): the sources disagree about the universe.
-  bool addOutWarp(const QVWarp& w);
+  // Adds an in-warp unless one from the same sector is present.
+  void addInWarp(const QVWarp& w);
+  // Adds an out-warp unless one to the same sector is present. A seventh
+  // distinct out-warp ends the run with FileError(205): the sources disagree
+  // about the universe.
+  void addOutWarp(const QVWarp& w);
   bool hasInWarp(uint16_t s) const;
   bool hasOutWarp(uint16_t s) const;
 
