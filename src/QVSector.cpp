@@ -156,9 +156,14 @@ uint16_t checkedSector(std::string_view token, unsigned long line) {
   return n;
 }
 
+// Streams that cannot seek (a pipe) are read from where they stand, which
+// for a freshly opened stream is the right place.
+void rewindTo(std::FILE* in, long offset) { std::fseek(in, offset, SEEK_SET); }
+
 }  // namespace
 
 void QVSectorArray::readWarpData(std::FILE* in) {
+  rewindTo(in, 0);
   LineReader reader(in);
   std::vector<std::string_view> tokens;
   unsigned long sectorLines = 0;
@@ -273,6 +278,7 @@ void readRoute(QVSectorArray& map, PlotLines& lines, uint16_t start,
 // second line is not "TO" is skipped, and that line is looked at again as a
 // possible start line.
 void QVSectorArray::readPlotData(std::FILE* in) {
+  rewindTo(in, 0);
   PlotLines lines(in);
   bool haveLine = false;
   for (;;) {
@@ -329,6 +335,7 @@ uint16_t QVSectorArray::readDatabaseHeader(std::FILE* in) {
 void QVSectorArray::readBinaryData(std::FILE* in) {
   const uint16_t total = Globals::totalSectors;
   unsigned char record[kRecordSize];
+  rewindTo(in, kRecordSize);
   for (uint32_t i = 1; i <= total; ++i) {
     if (std::fread(record, 1, kRecordSize, in) != kRecordSize) FileError(201);
     if (i % 50 == 0) showProgress(i);
