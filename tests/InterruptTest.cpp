@@ -1,0 +1,278 @@
+// The interrupt signal ends the run at once: "\n\nAborting.\n" are the last
+// bytes of standard output and the status is 1. Files already written stay;
+// a database being rewritten is left as it was, its half-written
+// replacement removed.
+//
+// The program is caught at a known point without timing: loading a sector
+// data file that is a FIFO blocks until the test writes to it, and writing
+// to a full pipe as standard output blocks until the test reads.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+using testsupport::TempDir;
+using testsupport::visible;
+
+const std::string kAborting = "\n\nAborting.\n";
+
+double now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void pause1ms() {
+  const timespec t{0, 1000000};
+  nanosleep(&t, nullptr);
+}
+
+// The program, started in a directory with standard output into a pipe the
+// test holds. Killed when the object goes, should a test fail midway.
+class Program {
+ public:
+  Program(const std::string& dir, const std::vector<std::string>& args,
+          int out) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    const int devNull = open("/dev/null", O_RDONLY);
+    dup2(devNull, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, STDERR_FILENO);
+    const std::string program = testsupport::programPath();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  ~Program() {
+    if (pid_ > 0 && !waited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // The exit status, or 128 + the signal that ended it; -1 if it has not
+  // ended within a generous while (it is then killed).
+  int wait() {
+    int status = 0;
+    const double deadline = now() + 120;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (now() > deadline) return -1;
+      pause1ms();
+    }
+    waited_ = true;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool waited_ = false;
+};
+
+// Reads fd into `got` until it holds `want` bytes (0: until the end of the
+// data). False when a generous deadline passes first.
+bool readUntil(int fd, std::string& got, size_t want) {
+  const double deadline = now() + 120;
+  while (want == 0 || got.size() < want) {
+    const int wait = int((deadline - now()) * 1000);
+    if (wait <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, wait) < 0 && errno != EINTR) return false;
+    if (p.revents == 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return want == 0;
+    got.append(buffer, size_t(n));
+  }
+  return true;
+}
+
+// Opens a FIFO for writing once the program has opened it for reading.
+int openFifoForWriting(const std::string& path) {
+  const double deadline = now() + 120;
+  while (now() < deadline) {
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, 0);
+      return fd;
+    }
+    if (errno != ENXIO) return -1;
+    pause1ms();
+  }
+  return -1;
+}
+
+struct LoadingCase {
+  int sectorLines;      // written into the FIFO before the interrupt
+  const char* counter;  // the progress it shows
+};
+
+TEST(Interrupt, WhileLoadingTheSectorData) {
+  const LoadingCase cases[] = {
+      {0, ""},
+      {50, "\b\b\b\b\b   50"},
+  };
+  for (const LoadingCase& c : cases) {
+    SCOPED_TRACE("after " + std::to_string(c.sectorLines) + " lines");
+    TempDir dir;
+    ASSERT_EQ(0, mkfifo(dir.file("sectors.fifo").c_str(), 0600));
+    int out[2];
+    ASSERT_EQ(0, pipe(out));
+    Program program(dir.path(), {"/n100", "/ssectors.fifo"}, out[1]);
+    close(out[1]);
+    const int fifo = openFifoForWriting(dir.file("sectors.fifo"));
+    ASSERT_GE(fifo, 0);
+    std::string lines;
+    for (int s = 1; s <= c.sectorLines; ++s) lines += std::to_string(s) + "\n";
+    ASSERT_EQ(ssize_t(lines.size()), write(fifo, lines.data(), lines.size()));
+
+    // Once this much is shown the program waits for more lines.
+    const std::string shown =
+        "\nReading warp data for sector:      " + std::string(c.counter);
+    std::string got;
+    ASSERT_TRUE(readUntil(out[0], got, shown.size()));
+    ASSERT_EQ(0, kill(program.pid(), SIGINT));
+    EXPECT_TRUE(readUntil(out[0], got, 0));
+    EXPECT_EQ(1, program.wait());
+    EXPECT_EQ(visible(shown + kAborting), visible(got));
+    close(fifo);
+    close(out[0]);
+
+    // The report was created before loading and stays, empty.
+    std::string report = "missing";
+    EXPECT_TRUE(testsupport::readFile(dir.file("bubbles.lst"), report));
+    EXPECT_EQ("", report);
+    std::string errors;
+    testsupport::readFile(dir.file("stderr.txt"), errors);
+    EXPECT_EQ("", errors);
+  }
+}
+
+// A valid database of 100 sectors in which sector 5 warps to 6 and 7.
+std::string smallDatabase() {
+  std::string db("\x12\x34\xDE\xAD\xFA\xCE\x43\x21\0\0\0\0\0\x0E\x64\0", 16);
+  db += std::string(16 * 100, '\0');
+  const size_t record5 = 16 * 5;
+  db[record5] = 1;
+  db[record5 + 4] = 6;
+  db[record5 + 6] = 7;
+  return db;
+}
+
+// 'S' when the process sleeps (here: blocked writing to its full output).
+char processState(pid_t pid) {
+  std::string stat;
+  if (!testsupport::readFile("/proc/" + std::to_string(pid) + "/stat", stat))
+    return '?';
+  const size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size()
+             ? stat[paren + 2]
+             : '?';
+}
+
+// Whether `signal` was sent to the process and not yet delivered to it.
+bool signalPending(pid_t pid, int signal) {
+  std::string status;
+  if (!testsupport::readFile("/proc/" + std::to_string(pid) + "/status",
+                             status))
+    return false;
+  const unsigned long long bit = 1ull << (signal - 1);
+  for (const char* field : {"\nSigPnd:", "\nShdPnd:"}) {
+    const size_t at = status.find(field);
+    if (at == std::string::npos) continue;
+    const size_t value = at + std::string(field).size();
+    if (std::stoull(status.substr(value, 24), nullptr, 16) & bit) return true;
+  }
+  return false;
+}
+
+int bytesWaiting(int fd) {
+  int n = -1;
+  ioctl(fd, FIONREAD, &n);
+  return n;
+}
+
+TEST(Interrupt, WhileRewritingTheDatabase) {
+  TempDir dir;
+  const std::string database = smallDatabase();
+  testsupport::writeFile(dir.file("db.bin"), database);
+  testsupport::writeFile(dir.file("sectors.txt"), "1 2\n2 1\n");
+  // Everything the program shows before its "Writing binary data" header.
+  const std::string loading =
+      "\nReading binary data for sector:      \b\b\b\b\b   50\b\b\b\b\b  100\n"
+      "\nReading warp data for sector:      \b\b\b\b\b    2\n";
+
+  // Standard output is a pipe of one page, filled beforehand so that
+  // exactly the loading output still fits: the program blocks on the
+  // header of the rewrite, after its new database file was started.
+  int out[2];
+  ASSERT_EQ(0, pipe(out));
+  fcntl(out[1], F_SETPIPE_SZ, int(sysconf(_SC_PAGESIZE)));
+  const int capacity = fcntl(out[1], F_GETPIPE_SZ);
+  ASSERT_GT(capacity, int(loading.size()));
+  const std::string filler(size_t(capacity) - loading.size(), 'f');
+  ASSERT_EQ(ssize_t(filler.size()),
+            write(out[1], filler.data(), filler.size()));
+
+  Program program(dir.path(), {"/u", "/bdb.bin", "/ssectors.txt"}, out[1]);
+  close(out[1]);
+  const double deadline = now() + 120;
+  while (!(bytesWaiting(out[0]) == capacity &&
+           processState(program.pid()) == 'S')) {
+    ASSERT_LT(now(), deadline) << "the program never blocked on its output";
+    pause1ms();
+  }
+  // The replacement is under way beside the database.
+  ASSERT_EQ(4u, dir.listing().size());
+
+  ASSERT_EQ(0, kill(program.pid(), SIGINT));
+  // Only once the signal has been taken may the pipe be read: a write
+  // woken by the signal would otherwise find room and complete.
+  while (signalPending(program.pid(), SIGINT)) {
+    ASSERT_LT(now(), deadline) << "the interrupt was never taken";
+    pause1ms();
+  }
+  std::string got;
+  EXPECT_TRUE(readUntil(out[0], got, 0));
+  EXPECT_EQ(1, program.wait());
+  close(out[0]);
+  EXPECT_EQ(visible(filler + loading + kAborting), visible(got));
+
+  const std::vector<std::string> left = {"db.bin", "sectors.txt",
+                                         "stderr.txt"};
+  EXPECT_EQ(left, dir.listing());
+  std::string kept;
+  ASSERT_TRUE(testsupport::readFile(dir.file("db.bin"), kept));
+  EXPECT_TRUE(kept == database) << "the database changed";
+  std::string errors;
+  testsupport::readFile(dir.file("stderr.txt"), errors);
+  EXPECT_EQ("", errors);
+}
+
+}  // namespace
