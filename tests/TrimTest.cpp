@@ -1,0 +1,268 @@
+// Trimming a set of prospects down to the bubbles worth reporting, and the
+// bubble set that holds them. A prospect is dropped when another one equals
+// or contains it, unless that other one comes earlier and is contained by
+// it in turn: of equal or mutually containing prospects only the last one
+// survives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Globals.h"
+#include "QVBubble.h"
+
+namespace {
+
+// The makings of one prospect. The entrance and back-door lists are not
+// compared by equality, so their contents tell equal prospects apart.
+struct Prospect {
+  std::vector<uint16_t> sectors;
+  std::vector<uint16_t> moreEntrances;
+  std::vector<uint16_t> backDoors;
+  bool outsideInWarp = false;
+};
+
+QVBubble make(const Prospect& p) {
+  QVBubble bubble(p.sectors[0]);
+  for (size_t k = 1; k < p.sectors.size(); ++k)
+    EXPECT_TRUE(bubble.addSector(p.sectors[k]));
+  for (uint16_t e : p.moreEntrances) EXPECT_TRUE(bubble.addEntrance(e));
+  for (uint16_t b : p.backDoors) bubble.addBackDoor(b);
+  bubble.outsideInWarp = p.outsideInWarp;
+  return bubble;
+}
+
+QVBubbleSet setOf(const std::vector<Prospect>& prospects) {
+  QVBubbleSet set(uint32_t(prospects.size()) + 1);
+  for (const Prospect& p : prospects) EXPECT_TRUE(set.add(make(p)));
+  return set;
+}
+
+// Whether `bubble` is a copy of prospect `p`.
+bool isCopyOf(const QVBubble& bubble, const Prospect& p) {
+  if (!(bubble == make(p))) return false;
+  if (bubble.entrances() != make(p).entrances()) return false;
+  for (uint16_t b : p.backDoors)
+    if (!bubble.isBackDoor(b)) return false;
+  return true;
+}
+
+class TrimTest : public testing::Test {
+ protected:
+  void SetUp() override { Globals::maxEntrances = 3; }
+  void TearDown() override { Globals::maxEntrances = maxEntrances_; }
+
+ private:
+  uint8_t maxEntrances_ = Globals::maxEntrances;
+};
+
+struct TrimCase {
+  const char* what;
+  std::vector<Prospect> prospects;
+  std::vector<size_t> survivors;  // indexes into prospects, in result order
+};
+
+const Prospect kSix{{10, 11, 12, 13, 14, 15}, {}, {}, false};
+const Prospect kFive{{11, 12, 13, 14, 15}, {}, {}, false};
+const Prospect kFiveTwoDoors{{11, 12, 13, 14, 15}, {15}, {}, false};
+const Prospect kSixTwoDoors{{10, 11, 12, 13, 14, 15}, {15}, {}, false};
+
+std::vector<TrimCase> trimCases() {
+  return {
+      {"empty set", {}, {}},
+      {"three equal prospects: the last survives",
+       {{{10, 11, 12}, {}, {11}, false},
+        {{10, 11, 12}, {}, {12}, false},
+        {{10, 11, 12}, {}, {10}, false}},
+       {2}},
+      {"equal but for the entrance list: the last survives",
+       {{{10, 11, 12}, {12}, {}, false}, {{10, 11, 12}, {11}, {}, false}},
+       {1}},
+      {"same sectors in another order: the later survives",
+       {{{10, 11, 12}, {}, {}, false}, {{10, 12, 11}, {}, {}, false}},
+       {1}},
+      {"two-entrance pocket found from each entrance",
+       {{{10, 11, 12, 20}, {20}, {}, false},
+        {{20, 12, 11, 10}, {10}, {}, false}},
+       {1}},
+      {"same sectors, another back-door count",
+       {{{10, 11, 12}, {}, {11, 11}, false}, {{10, 11, 12}, {}, {11}, false}},
+       {1}},
+      {"same sectors, another back-door count, reversed",
+       {{{10, 11, 12}, {}, {11}, false}, {{10, 11, 12}, {}, {11, 11}, false}},
+       {1}},
+      {"same sectors, another outside-in-warp flag",
+       {{{10, 11, 12}, {}, {}, true}, {{10, 11, 12}, {}, {}, false}},
+       {1}},
+      {"same sectors, more entrances: dropped wherever it is",
+       {{{10, 11, 12}, {12}, {}, false}, {{10, 11, 12}, {}, {}, false}},
+       {1}},
+      {"same sectors, more entrances, reversed",
+       {{{10, 11, 12}, {}, {}, false}, {{10, 11, 12}, {12}, {}, false}},
+       {0}},
+      {"5 sectors inside 6, one entrance each", {kFive, kSix}, {1}},
+      {"6 sectors containing 5, one entrance each", {kSix, kFive}, {0}},
+      {"5 sectors with 2 entrances inside 6 with 1", {kFiveTwoDoors, kSix}, {1}},
+      {"6 with 1 entrance before 5 with 2", {kSix, kFiveTwoDoors}, {0}},
+      {"6 with 2 entrances keeps 5 with 1", {kFive, kSixTwoDoors}, {0, 1}},
+      {"6 with 2 entrances keeps 5 with 1, reversed",
+       {kSixTwoDoors, kFive},
+       {0, 1}},
+      {"the result keeps the prospects' order",
+       {{{30, 31}, {}, {}, false},
+        kFive,
+        {{40, 41, 42}, {}, {}, false},
+        kSix,
+        {{20, 21}, {}, {}, false},
+        {{40, 42, 41}, {}, {}, false}},
+       {0, 3, 4, 5}},
+  };
+}
+
+TEST_F(TrimTest, DropsEqualAndContainedProspects) {
+  for (const TrimCase& c : trimCases()) {
+    const QVBubbleSet prospects = setOf(c.prospects);
+    QVBubbleSet result(100);
+    prospects.trimBubblesTo(result);
+    ASSERT_EQ(c.survivors.size(), result.count()) << c.what;
+    for (size_t k = 0; k < c.survivors.size(); ++k)
+      EXPECT_TRUE(isCopyOf(result[uint32_t(k)], c.prospects[c.survivors[k]]))
+          << c.what << ": result " << k;
+    // The prospects themselves are left as they were.
+    ASSERT_EQ(c.prospects.size(), prospects.count()) << c.what;
+    for (size_t k = 0; k < c.prospects.size(); ++k)
+      EXPECT_TRUE(isCopyOf(prospects[uint32_t(k)], c.prospects[k])) << c.what;
+  }
+}
+
+TEST_F(TrimTest, FullResultDropsTheRestSilently) {
+  const QVBubbleSet prospects = setOf({{{30, 31}, {}, {}, false},
+                                       kFive,
+                                       {{40, 41}, {}, {}, false},
+                                       kSix,
+                                       {{50, 51}, {}, {}, false}});
+  QVBubbleSet result(2);
+  prospects.trimBubblesTo(result);
+  ASSERT_EQ(2u, result.count());
+  EXPECT_TRUE(isCopyOf(result[0], {{30, 31}, {}, {}, false}));
+  EXPECT_TRUE(isCopyOf(result[1], {{40, 41}, {}, {}, false}));
+}
+
+TEST_F(TrimTest, SetRefusesBubblesBeyondItsCapacity) {
+  QVBubbleSet set(2);
+  EXPECT_TRUE(set.add(QVBubble(1)));
+  EXPECT_FALSE(set.isFull());
+  EXPECT_TRUE(set.add(QVBubble(2)));
+  EXPECT_TRUE(set.isFull());
+  EXPECT_FALSE(set.add(QVBubble(3)));
+  ASSERT_EQ(2u, set.count());
+  EXPECT_EQ(2, set[1].sectors()[0]);
+}
+
+// The count goes past 65535 without wrapping, and trimming handles that
+// many prospects.
+TEST_F(TrimTest, CountDoesNotWrapAt16Bits) {
+  const uint32_t total = 65537;
+  QVBubbleSet prospects(total);
+  for (uint32_t i = 0; i < total; ++i) {
+    const uint16_t first = uint16_t(1 + i / 65534);
+    QVBubble bubble(first);
+    bubble.addSector(uint16_t(first + 1 + i % 65534));
+    ASSERT_TRUE(prospects.add(std::move(bubble)));
+  }
+  EXPECT_EQ(total, prospects.count());
+  EXPECT_FALSE(prospects.add(QVBubble(1)));
+  EXPECT_EQ(total, prospects.count());
+
+  // No two prospects are alike and none holds another: all survive.
+  QVBubbleSet result(total);
+  prospects.trimBubblesTo(result);
+  ASSERT_EQ(total, result.count());
+  EXPECT_EQ(prospects[total - 1].sectors(), result[total - 1].sectors());
+}
+
+// The rule written out over every pair, on plain lists.
+struct Model {
+  std::vector<uint16_t> sectors;
+  uint32_t entrances;
+  uint32_t backDoors;
+  bool outside;
+};
+
+bool modelEqual(const Model& a, const Model& b) {
+  return a.sectors == b.sectors && a.entrances == b.entrances &&
+         a.backDoors == b.backDoors && a.outside == b.outside;
+}
+
+bool modelContains(const Model& outer, const Model& inner) {
+  if (outer.sectors.size() < inner.sectors.size()) return false;
+  if (inner.entrances < outer.entrances) return false;
+  for (uint16_t s : inner.sectors)
+    if (std::find(outer.sectors.begin(), outer.sectors.end(), s) ==
+        outer.sectors.end())
+      return false;
+  return true;
+}
+
+std::vector<size_t> naiveSurvivors(const std::vector<Model>& models) {
+  std::vector<size_t> survivors;
+  for (size_t i = 0; i < models.size(); ++i) {
+    bool dropped = false;
+    for (size_t j = 0; j < models.size() && !dropped; ++j) {
+      if (j == i) continue;
+      const bool covers = modelEqual(models[j], models[i]) ||
+                          modelContains(models[j], models[i]);
+      dropped = covers && (j > i || !modelContains(models[i], models[j]));
+    }
+    if (!dropped) survivors.push_back(i);
+  }
+  return survivors;
+}
+
+// Many small prospects over a few sectors, so that equal, reordered and
+// nested ones are common.
+TEST_F(TrimTest, AgreesWithThePairwiseRuleOnRandomProspects) {
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<Prospect> prospects;
+    std::vector<Model> models;
+    const int count = 1 + int(random() % 200);
+    for (int n = 0; n < count; ++n) {
+      std::vector<uint16_t> pool = {1, 2, 3, 4, 5, 6};
+      std::shuffle(pool.begin(), pool.end(), random);
+      if (random() % 2) std::sort(pool.begin() + 1, pool.end());
+      Prospect p;
+      p.sectors.assign(pool.begin(), pool.begin() + 1 + random() % 4);
+      const uint32_t extraEntrances = random() % 3;
+      for (uint32_t e = 0; e < extraEntrances; ++e)
+        p.moreEntrances.push_back(uint16_t(100 + e));
+      const uint32_t backDoors = random() % 3 == 0 ? 1 : 0;
+      for (uint32_t b = 0; b < backDoors; ++b) p.backDoors.push_back(p.sectors[0]);
+      p.outsideInWarp = random() % 4 == 0;
+      prospects.push_back(p);
+      models.push_back({p.sectors, 1 + extraEntrances, backDoors,
+                        p.outsideInWarp});
+    }
+    const std::vector<size_t> expected = naiveSurvivors(models);
+
+    QVBubbleSet set(uint32_t(prospects.size()));
+    for (const Prospect& p : prospects) ASSERT_TRUE(set.add(make(p)));
+    QVBubbleSet result(uint32_t(prospects.size()));
+    set.trimBubblesTo(result);
+
+    ASSERT_EQ(expected.size(), result.count()) << "round " << round;
+    for (size_t k = 0; k < expected.size(); ++k) {
+      const Model& m = models[expected[k]];
+      const QVBubble& got = result[uint32_t(k)];
+      EXPECT_EQ(m.sectors, got.sectors()) << "round " << round << ", " << k;
+      EXPECT_EQ(m.entrances, got.entranceCount()) << "round " << round;
+      EXPECT_EQ(m.backDoors, got.backDoorCount()) << "round " << round;
+      EXPECT_EQ(m.outside, got.outsideInWarp) << "round " << round;
+    }
+  }
+}
+
+}  // namespace
