@@ -4,20 +4,19 @@
 // a rewrite that succeeds leaves only the new database.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
 
+using testsupport::lastLine;
+using testsupport::listDirectory;
 using testsupport::RunResult;
 using testsupport::TempDir;
 using testsupport::visible;
@@ -67,56 +66,23 @@ RunResult runWithFileSizeLimit(const std::string& directory,
   const std::string errPath = outputs.file("err");
   const pid_t child = fork();
   if (child == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0)
+    if (!testsupport::stdinFromDevNull() ||
+        !testsupport::redirectToFile(STDOUT_FILENO, outPath) ||
+        !testsupport::redirectToFile(STDERR_FILENO, errPath) ||
+        chdir(directory.c_str()) != 0)
       _exit(126);
-    dup2(in, STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit = {limitBytes, limitBytes};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-    const std::string program = testsupport::programPath();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    testsupport::execProgram(args);
   }
   RunResult result;
   int status = 0;
   waitpid(child, &status, 0);
-  if (WIFEXITED(status))
-    result.status = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status))
-    result.status = 128 + WTERMSIG(status);
+  result.status = testsupport::exitStatus(status);
   testsupport::readFile(outPath, result.out);
   testsupport::readFile(errPath, result.err);
   return result;
-}
-
-// Names in a directory, sorted.
-std::vector<std::string> listing(const std::string& path) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(path.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string lastLine(const std::string& text) {
-  std::string body = text;
-  if (!body.empty() && body.back() == '\n') body.pop_back();
-  const size_t newline = body.rfind('\n');
-  return newline == std::string::npos ? body : body.substr(newline + 1);
 }
 
 const std::vector<std::string> kUpdateArgs = {"/u", "/bmap.db",
@@ -184,7 +150,8 @@ TEST(DatabaseRewrite, RewriteInAnotherDirectoryLeavesNoOtherFile) {
   EXPECT_TRUE(after == database(record(1, {4})))
       << "the database does not hold the merged map";
   EXPECT_EQ((std::vector<std::string>{"maps", "sectors.txt"}), dir.listing());
-  EXPECT_EQ(std::vector<std::string>{"map.db"}, listing(dir.file("maps")));
+  EXPECT_EQ(std::vector<std::string>{"map.db"},
+            listDirectory(dir.file("maps")));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 namespace {
 
+using testsupport::lastLine;
 using testsupport::readFile;
 using testsupport::runProgram;
 using testsupport::RunResult;
@@ -66,12 +67,6 @@ void generate(const TempDir& dir, const Universe& u) {
 void expectCleanRun(const RunResult& run, const std::string& what) {
   EXPECT_EQ(run.status, 0) << what << "\n" << visible(run.out);
   EXPECT_EQ(run.err, "") << what;
-}
-
-// The last line of a text that ends in a newline, without the newline.
-std::string lastLine(const std::string& text) {
-  const std::string lines = text.substr(0, text.size() - 1);
-  return lines.substr(lines.rfind('\n') + 1);  // npos + 1 is 0
 }
 
 std::string tail(const std::string& text, size_t length) {

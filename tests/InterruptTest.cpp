@@ -11,14 +11,11 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <fcntl.h>
-#include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,21 +23,13 @@
 
 namespace {
 
+using testsupport::now;
+using testsupport::pause1ms;
+using testsupport::readUntil;
 using testsupport::TempDir;
 using testsupport::visible;
 
 const std::string kAborting = "\n\nAborting.\n";
-
-double now() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-void pause1ms() {
-  const timespec t{0, 1000000};
-  nanosleep(&t, nullptr);
-}
 
 // The program, started in a directory with standard output into a pipe the
 // test holds. Killed when the object goes, should a test fail midway.
@@ -51,18 +40,10 @@ class Program {
     pid_ = fork();
     if (pid_ != 0) return;
     if (chdir(dir.c_str()) != 0) _exit(126);
-    const int devNull = open("/dev/null", O_RDONLY);
-    dup2(devNull, STDIN_FILENO);
+    testsupport::stdinFromDevNull();
     dup2(out, STDOUT_FILENO);
-    const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(err, STDERR_FILENO);
-    const std::string program = testsupport::programPath();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    testsupport::redirectToFile(STDERR_FILENO, "stderr.txt");
+    testsupport::execProgram(args);
   }
   ~Program() {
     if (pid_ > 0 && !waited_) {
@@ -85,33 +66,13 @@ class Program {
       pause1ms();
     }
     waited_ = true;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
+    return testsupport::exitStatus(status);
   }
 
  private:
   pid_t pid_ = -1;
   bool waited_ = false;
 };
-
-// Reads fd into `got` until it holds `want` bytes (0: until the end of the
-// data). False when a generous deadline passes first.
-bool readUntil(int fd, std::string& got, size_t want) {
-  const double deadline = now() + 120;
-  while (want == 0 || got.size() < want) {
-    const int wait = int((deadline - now()) * 1000);
-    if (wait <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, wait) < 0 && errno != EINTR) return false;
-    if (p.revents == 0) continue;
-    char buffer[4096];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) return want == 0;
-    got.append(buffer, size_t(n));
-  }
-  return true;
-}
 
 // Opens a FIFO for writing once the program has opened it for reading.
 int openFifoForWriting(const std::string& path) {
@@ -156,9 +117,9 @@ TEST(Interrupt, WhileLoadingTheSectorData) {
     const std::string shown =
         "\nReading warp data for sector:      " + std::string(c.counter);
     std::string got;
-    ASSERT_TRUE(readUntil(out[0], got, shown.size()));
+    ASSERT_TRUE(readUntil(out[0], got, shown.size(), now() + 120));
     ASSERT_EQ(0, kill(program.pid(), SIGINT));
-    EXPECT_TRUE(readUntil(out[0], got, 0));
+    EXPECT_TRUE(readUntil(out[0], got, 0, now() + 120));
     EXPECT_EQ(1, program.wait());
     EXPECT_EQ(visible(shown + kAborting), visible(got));
     close(fifo);
@@ -259,7 +220,7 @@ TEST(Interrupt, WhileRewritingTheDatabase) {
     pause1ms();
   }
   std::string got;
-  EXPECT_TRUE(readUntil(out[0], got, 0));
+  EXPECT_TRUE(readUntil(out[0], got, 0, now() + 120));
   EXPECT_EQ(1, program.wait());
   close(out[0]);
   EXPECT_EQ(visible(filler + loading + kAborting), visible(got));

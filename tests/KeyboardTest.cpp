@@ -5,19 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <pty.h>
 #include <string>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "QVRemaps.h"
 #include "TestSupport.h"
 
 namespace {
+
+using testsupport::pause1ms;
+using testsupport::sameAttributes;
 
 // Makes `fd` the standard input of the test process until destroyed.
 class StdinSwap {
@@ -39,20 +40,6 @@ class StdinSwap {
  private:
   int saved_;
 };
-
-void pause1ms() {
-  const timespec t{0, 1000000};
-  nanosleep(&t, nullptr);
-}
-
-bool sameAttributes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         a.c_line == b.c_line &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-         cfgetispeed(&a) == cfgetispeed(&b) &&
-         cfgetospeed(&a) == cfgetospeed(&b);
-}
 
 // Standard input is the slave side of a fresh pseudo-terminal; keys are
 // typed by writing to the master side. An alarm ends the test program

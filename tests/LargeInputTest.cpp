@@ -28,36 +28,36 @@ std::string repeat(const std::string& text, int times) {
   return all;
 }
 
-TEST(LargeInput, SectorFileLineNumbersCountPast65535) {
+// Runs the program with `option` naming the file `name`, which holds
+// `contents`; it must stop on a bad line with status 2, having shown `shown`.
+void expectBadLine(const std::string& option, const std::string& name,
+                   const std::string& contents, const std::string& shown) {
   TempDir dir;
-  // 69999 heading lines, then a bad line: line 70000.
-  testsupport::writeFile(dir.file("sectors.txt"),
-                         repeat("no sector here\n", 69999) + "5 0\n");
+  testsupport::writeFile(dir.file(name), contents);
   const RunResult run =
-      testsupport::runProgram(dir.path(), {"/u", "/n100", "/ssectors.txt"});
-  EXPECT_EQ(visible("\nReading warp data for sector:      \n\n"
-                    "Bad sector data on line 70000: 0\n\n"
-                    "Not a valid integer.\n"),
-            visible(run.out));
+      testsupport::runProgram(dir.path(), {"/u", "/n100", option + name});
+  EXPECT_EQ(visible(shown), visible(run.out));
   EXPECT_EQ(2, run.status);
   EXPECT_EQ("", run.err);
 }
 
+TEST(LargeInput, SectorFileLineNumbersCountPast65535) {
+  // 69999 heading lines, then a bad line: line 70000.
+  expectBadLine("/s", "sectors.txt",
+                repeat("no sector here\n", 69999) + "5 0\n",
+                "\nReading warp data for sector:      \n\n"
+                "Bad sector data on line 70000: 0\n\n"
+                "Not a valid integer.\n");
+}
+
 TEST(LargeInput, PlotCaptureLineNumbersCountPast65535) {
-  TempDir dir;
   // A route interrupted by 69996 blank lines; its bad step is on line 70000.
-  testsupport::writeFile(dir.file("plots.txt"), "FM 1\nTO 3\n1 2\n" +
-                                                    repeat("\n", 69996) +
-                                                    "(12\n");
-  const RunResult run =
-      testsupport::runProgram(dir.path(), {"/u", "/n100", "/wplots.txt"});
-  EXPECT_EQ(visible("\nReading zero-turn plot data for path:                " +
+  expectBadLine("/w", "plots.txt",
+                "FM 1\nTO 3\n1 2\n" + repeat("\n", 69996) + "(12\n",
+                "\nReading zero-turn plot data for path:                " +
                     std::string(14, '\b') + "    1 ->     3\n\n" +
                     "Bad sector data on line 70000: (12\n\n"
-                    "Malformed plot data.\n"),
-            visible(run.out));
-  EXPECT_EQ(2, run.status);
-  EXPECT_EQ("", run.err);
+                    "Malformed plot data.\n");
 }
 
 // Sector 10 is the entrance of the pocket 11-12; 20 lies outside. Sectors

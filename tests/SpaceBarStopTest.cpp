@@ -14,13 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
-#include <poll.h>
 #include <pty.h>
 #include <set>
 #include <string>
@@ -35,6 +32,12 @@
 
 namespace {
 
+using testsupport::execProgram;
+using testsupport::exitStatus;
+using testsupport::now;
+using testsupport::readUntil;
+using testsupport::redirectToFile;
+using testsupport::sameAttributes;
 using testsupport::TempDir;
 using testsupport::visible;
 
@@ -168,59 +171,6 @@ const std::string kFullOutput = consoleOutput(kTotal, 12, 6);
 
 const std::vector<std::string> kArgs = {"/n3000", "/m2", "/ssectors.txt"};
 
-double now() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// Reads from fd into `got` until it holds `want` bytes (or, with `want`
-// 0, until the end of the data: a pty master reads EIO once the terminal's
-// last user is gone). False when the deadline passes first.
-bool readUntil(int fd, std::string& got, size_t want, double deadline) {
-  while (want == 0 || got.size() < want) {
-    const int wait = int((deadline - now()) * 1000);
-    if (wait <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, wait) < 0 && errno != EINTR) return false;
-    if (p.revents == 0) continue;
-    char buffer[4096];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) return want == 0;
-    got.append(buffer, size_t(n));
-  }
-  return true;
-}
-
-int exitStatus(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
-}
-
-void execProgram(const std::vector<std::string>& args) {
-  const std::string program = testsupport::programPath();
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : args)
-    argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
-  _exit(127);
-}
-
-// Standard error of the program goes to this file in its directory.
-void redirectStderr() {
-  const int fd = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  dup2(fd, STDERR_FILENO);
-  close(fd);
-}
-
-bool sameAttributes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
-}
-
 struct TerminalRun {
   std::string out;  // what the terminal showed, "\r\n" turned back into "\n"
   int status = -1;
@@ -242,7 +192,7 @@ struct TerminalRun {
   if (program == 0) {
     close(go);
     close(report);
-    redirectStderr();
+    redirectToFile(STDERR_FILENO, "stderr.txt");
     execProgram(kArgs);
   }
   int status = 0;
@@ -350,9 +300,8 @@ FileRun runWithInput(const std::string& dir, int input) {
   if (child == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
     dup2(input, STDIN_FILENO);
-    const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, STDOUT_FILENO);
-    redirectStderr();
+    redirectToFile(STDOUT_FILENO, "stdout.txt");
+    redirectToFile(STDERR_FILENO, "stderr.txt");
     execProgram(kArgs);
   }
   int status = 0;

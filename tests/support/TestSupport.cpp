@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -33,8 +35,12 @@ TempDir::~TempDir() {
 }
 
 std::vector<std::string> TempDir::listing() const {
+  return listDirectory(path_);
+}
+
+std::vector<std::string> listDirectory(const std::string& path) {
   std::vector<std::string> names;
-  if (DIR* dir = opendir(path_.c_str())) {
+  if (DIR* dir = opendir(path.c_str())) {
     while (dirent* entry = readdir(dir)) {
       const std::string name = entry->d_name;
       if (name != "." && name != "..") names.push_back(name);
@@ -59,13 +65,89 @@ void writeFile(const std::string& path, const std::string& contents) {
   out.write(contents.data(), std::streamsize(contents.size()));
 }
 
-namespace {
+std::string lastLine(const std::string& text) {
+  std::string body = text;
+  if (!body.empty() && body.back() == '\n') body.pop_back();
+  const size_t newline = body.rfind('\n');
+  return newline == std::string::npos ? body : body.substr(newline + 1);
+}
 
 double now() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
+
+void pause1ms() {
+  const timespec t{0, 1000000};
+  nanosleep(&t, nullptr);
+}
+
+bool readUntil(int fd, std::string& got, size_t want, double deadline) {
+  while (want == 0 || got.size() < want) {
+    const int wait = int((deadline - now()) * 1000);
+    if (wait <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, wait) < 0 && errno != EINTR) return false;
+    if (p.revents == 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    // A pseudo-terminal master reads EIO once the terminal has no user left.
+    if (n <= 0) return want == 0;
+    got.append(buffer, size_t(n));
+  }
+  return true;
+}
+
+int exitStatus(int waitStatus) {
+  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  return -1;
+}
+
+namespace {
+
+// Makes `path`, opened with `flags`, descriptor `fd`.
+bool redirect(int fd, const std::string& path, int flags) {
+  const int opened = open(path.c_str(), flags, 0644);
+  if (opened < 0) return false;
+  if (opened != fd) {
+    dup2(opened, fd);
+    close(opened);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool stdinFromDevNull() {
+  return redirect(STDIN_FILENO, "/dev/null", O_RDONLY);
+}
+
+bool redirectToFile(int fd, const std::string& path) {
+  return redirect(fd, path, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+void execProgram(const std::vector<std::string>& args) {
+  const std::string program = programPath();
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+bool sameAttributes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         a.c_line == b.c_line &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+namespace {
 
 // Reads both pipes until they close or the time runs out.
 bool drain(int outFd, int errFd, RunResult& result, double deadline) {
@@ -101,21 +183,13 @@ RunResult runProgram(const std::string& directory,
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) std::abort();
   const pid_t child = fork();
   if (child == 0) {
-    const int devNull = open("/dev/null", O_RDONLY);
-    dup2(devNull, STDIN_FILENO);
+    stdinFromDevNull();
     dup2(outPipe[1], STDOUT_FILENO);
     dup2(errPipe[1], STDERR_FILENO);
     close(outPipe[0]);
     close(errPipe[0]);
     if (chdir(directory.c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    const std::string program = programPath();
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    execProgram(args);
   }
   close(outPipe[1]);
   close(errPipe[1]);
@@ -126,10 +200,7 @@ RunResult runProgram(const std::string& directory,
   }
   int status = 0;
   waitpid(child, &status, 0);
-  if (WIFEXITED(status))
-    result.status = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status))
-    result.status = 128 + WTERMSIG(status);
+  result.status = exitStatus(status);
   return result;
 }
 

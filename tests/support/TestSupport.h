@@ -1,11 +1,14 @@
 // Helpers shared by the tests: temporary directories, whole-file reading and
-// writing, running the built program as a child process, and showing bytes
-// with their control characters visible.
+// writing, running the built program as a child process, waiting on pipes and
+// processes, and showing bytes with their control characters visible.
 #ifndef ZARNOOK_TESTS_TESTSUPPORT_H
 #define ZARNOOK_TESTS_TESTSUPPORT_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+struct termios;
 
 namespace testsupport {
 
@@ -23,15 +26,21 @@ class TempDir {
 
   const std::string& path() const { return path_; }
   std::string file(const std::string& name) const { return path_ + "/" + name; }
-  // Names of the files in the directory, sorted.
+  // Names of the files in the directory, sorted: listDirectory(path()).
   std::vector<std::string> listing() const;
 
  private:
   std::string path_;
 };
 
+// Entry names in the directory at `path`, sorted, without "." and "..".
+std::vector<std::string> listDirectory(const std::string& path);
+
 bool readFile(const std::string& path, std::string& contents);
 void writeFile(const std::string& path, const std::string& contents);
+
+// The last line of `text` without its newline; a final newline starts none.
+std::string lastLine(const std::string& text);
 
 struct RunResult {
   std::string out;  // standard output
@@ -45,6 +54,30 @@ struct RunResult {
 RunResult runProgram(const std::string& directory,
                      const std::vector<std::string>& args,
                      int timeoutSeconds = 120);
+
+// Seconds on a clock that only goes forward, for deadlines.
+double now();
+
+// Sleeps for about a millisecond.
+void pause1ms();
+
+// Reads `fd` into `got` to `want` bytes (0: to the end); false past `deadline`.
+bool readUntil(int fd, std::string& got, size_t want, double deadline);
+
+// A waitpid() status as an exit status, 128 + the signal number, or -1.
+int exitStatus(int waitStatus);
+
+// In a child: standard input from /dev/null; false if it cannot be opened.
+bool stdinFromDevNull();
+
+// In a child: `fd` writes to `path`, created or emptied; false if it cannot.
+bool redirectToFile(int fd, const std::string& path);
+
+// In a child: becomes the program run with `args`, or exits with status 127.
+[[noreturn]] void execProgram(const std::vector<std::string>& args);
+
+// Whether two terminal settings match: modes, line, control chars, speeds.
+bool sameAttributes(const termios& a, const termios& b);
 
 // The bytes with backslash escapes for control characters and backslashes,
 // so that a difference in a backspace or a blank shows in a test failure.
