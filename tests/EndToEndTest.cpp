@@ -1,7 +1,6 @@
 // Runs every case file under tests/cases: the built program is started in a
 // fresh directory holding the case's input files, and its standard output,
 // exit status and written files are compared byte for byte.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,18 +16,12 @@ using testsupport::visible;
 namespace {
 
 std::vector<std::string> caseNames() {
+  const std::string suffix = ".case";
   std::vector<std::string> names;
-  if (DIR* dir = opendir(ZARNOOK_CASES_DIR)) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      const std::string suffix = ".case";
-      if (name.size() > suffix.size() &&
-          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-        names.push_back(name.substr(0, name.size() - suffix.size()));
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
+  for (const std::string& name : testsupport::listDirectory(ZARNOOK_CASES_DIR))
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      names.push_back(name.substr(0, name.size() - suffix.size()));
   return names;
 }
 

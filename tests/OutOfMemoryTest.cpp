@@ -114,8 +114,7 @@ Outcome runCapped(const Case& c) {
   int status = 0;
   waitpid(child, &status, 0);
   Outcome outcome;
-  if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) outcome.status = 128 + WTERMSIG(status);
+  outcome.status = testsupport::exitStatus(status);
   testsupport::readFile(outPath, outcome.out);
   testsupport::readFile(errPath, outcome.err);
   return outcome;
