@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -194,10 +195,12 @@ void AbortCatcher(int) {
 
 bool SetCleanupFile(const char* path) {
   cleanupPath[0] = '\0';
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   if (path == nullptr || path[0] == '\0') return true;
   const size_t length = std::strlen(path);
   if (length >= sizeof cleanupPath) return false;
   std::memcpy(cleanupPath + 1, path + 1, length);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   cleanupPath[0] = path[0];
   return true;
 }
