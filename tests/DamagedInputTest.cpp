@@ -17,7 +17,7 @@ namespace {
 
 class Mutator {
  public:
-  explicit Mutator(uint64_t seed) : state_(seed) {}
+  explicit Mutator(uint64_t seed) : random_(seed) {}
 
   // One of several kinds of damage, chosen at random.
   std::string damage(std::string text) {
@@ -49,20 +49,14 @@ class Mutator {
   }
 
  private:
-  uint64_t next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  size_t below(size_t n) { return size_t(next() % n); }
+  size_t below(size_t n) { return size_t(random_.below(n)); }
   std::string noise(size_t length) {
     std::string bytes;
     for (size_t i = 0; i < length; ++i) bytes += char(below(256));
     return bytes;
   }
 
-  uint64_t state_;
+  testsupport::Random random_;
 };
 
 std::string sectorData() {

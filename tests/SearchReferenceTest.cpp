@@ -13,6 +13,7 @@
 #include "Globals.h"
 #include "QVBubble.h"
 #include "QVSector.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -163,24 +164,13 @@ class PlainSearch {
   std::vector<PlainBubble> prospects_;
 };
 
-uint64_t nextRandom(uint64_t& state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
 // A random universe shaped like a tree with extra warps, so that subtrees
 // make pockets of many sizes; some warps are one-way, some sectors
 // unexplored, a few warp to themselves.
 void buildUniverse(uint64_t seed, uint16_t total) {
-  uint64_t state = seed;
-  auto chance = [&](int percent) {
-    return int(nextRandom(state) % 100) < percent;
-  };
-  auto pick = [&](uint32_t below) {
-    return uint32_t(nextRandom(state) % below);
-  };
+  testsupport::Random random(seed);
+  auto chance = [&](int percent) { return int(random.below(100)) < percent; };
+  auto pick = [&](uint32_t below) { return uint32_t(random.below(below)); };
   Globals::totalSectors = total;
   Globals::sectors.rebuild(total);
   QVSectorArray& map = Globals::sectors;

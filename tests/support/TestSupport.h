@@ -5,12 +5,25 @@
 #define ZARNOOK_TESTS_TESTSUPPORT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 struct termios;
 
 namespace testsupport {
+
+// Random numbers that are the same on every machine for the same seed.
+class Random {
+ public:
+  explicit Random(uint64_t seed) : state_(seed) {}
+  uint64_t next();
+  // 0 to n - 1; n must not be 0.
+  uint64_t below(uint64_t n) { return next() % n; }
+
+ private:
+  uint64_t state_;
+};
 
 // The built zarnook binary.
 std::string programPath();
