@@ -1,0 +1,180 @@
+#include "BubbleSearch.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "AbEnds.h"
+#include "Globals.h"
+#include "QVRemaps.h"
+
+SearchMap::SearchMap(const QVSectorArray& map)
+    : nodes_(size_t(map.count()) + 1), inStart_(size_t(map.count()) + 2) {
+  for (uint32_t s = 1; s <= map.count(); ++s) {
+    const QVSector& sector = map.sector(uint16_t(s));
+    Node& node = nodes_[s];
+    node.outCount = uint8_t(sector.outCount());
+    node.oneWayMask = 0;
+    for (int k = 0; k < sector.outCount(); ++k) {
+      node.out[k] = sector.outWarp(k).sector;
+      if (sector.outWarp(k).oneWay) node.oneWayMask |= uint8_t(1u << k);
+    }
+    // With /a every unexplored sector is uncharted; otherwise a member is
+    // uncharted when nothing at all is known of it, and a warp target when
+    // it leads nowhere.
+    const bool dark = !sector.explored;
+    const bool deadEnd = sector.outCount() == 0;
+    node.unchartedMember = Globals::avoidUnexplored ? dark : dark && deadEnd;
+    node.unchartedTarget = Globals::avoidUnexplored ? dark : deadEnd;
+    inStart_[s + 1] = inStart_[s] + uint32_t(sector.inCount());
+  }
+  inSources_.resize(inStart_.back());
+  for (uint32_t s = 1; s <= map.count(); ++s) {
+    const QVSector& sector = map.sector(uint16_t(s));
+    for (size_t k = 0; k < sector.inCount(); ++k)
+      inSources_[inStart_[s] + k] = sector.inWarp(k).sector;
+  }
+}
+
+BubbleSearch::BubbleSearch(const QVSectorArray& map, QVBubbleSet& prospects)
+    : map_(map), prospects_(prospects), stamp_(size_t(map.count()) + 1, 0) {}
+
+void BubbleSearch::run() {
+  const uint16_t total = Globals::totalSectors;
+  for (uint32_t e = 1; e <= total; ++e) {
+    if (e % 50 == 0 && spaceBarPressed()) return;
+    if (e % 10 == 0 || e == total) showProgress(e);
+    if (!prospectEntrance(uint16_t(e))) return;
+  }
+}
+
+// Reads the keys waiting on the keyboard; true when one was a space.
+bool BubbleSearch::spaceBarPressed() {
+  while (kbhit() > 0) {
+    const int key = getch();
+    if (key == ' ') return true;
+    if (key < 0) return false;
+  }
+  return false;
+}
+
+// False when the prospect set is full and the search must end.
+bool BubbleSearch::prospectEntrance(uint16_t e) {
+  const int n = map_.node(e).outCount;
+  if (Globals::tunnelEntrance) {
+    const uint32_t everyNeighbour = (1u << n) - 1;
+    for (int inside = 0; inside < n; ++inside)
+      if (!tryAttempt(e, everyNeighbour & ~(1u << inside))) return false;
+    return true;
+  }
+  if (n < 2) return true;
+  const uint32_t subsetCount = ipow(2, uint32_t(n));
+  for (uint32_t mask = 1; mask <= subsetCount - 2; ++mask)
+    if (!tryAttempt(e, mask)) return false;
+  return true;
+}
+
+// Seeds a bubble at entrance e with the neighbours whose bit is clear in
+// `blockedMask` inside and the others outside, then grows it. A seed that
+// alone exceeds the size limit cannot become a bubble and is skipped.
+bool BubbleSearch::tryAttempt(uint16_t e, uint32_t blockedMask) {
+  attempt_ += 2;
+  const SearchMap::Node& entrance = map_.node(e);
+  bubble_.reseed(e);
+  stamp_[e] = attempt_;
+  uint32_t inside = 0;
+  for (int k = 0; k < entrance.outCount; ++k)
+    if (!(blockedMask >> k & 1u)) ++inside;
+  if (1 + inside > Globals::bubbleCapacity()) return true;
+  for (int k = 0; k < entrance.outCount; ++k) {
+    const uint16_t t = entrance.out[k];
+    if (!(blockedMask >> k & 1u))
+      addMember(t);
+    else if (!isMember(t))
+      stamp_[t] = attempt_ + 1;
+  }
+  return traverseBubble();
+}
+
+void BubbleSearch::addMember(uint16_t s) {
+  if (!bubble_.addSector(s)) OutOfMemory();
+  stamp_[s] = attempt_;
+}
+
+// Grows the seeded bubble one member at a time, in the order members were
+// drawn in. False only when the prospect set is full.
+bool BubbleSearch::traverseBubble() {
+  bool valid = true;
+  for (uint32_t cursor = 1; cursor < bubble_.sectorCount(); ++cursor) {
+    const uint16_t current = bubble_.sectors()[cursor];
+    if (map_.node(current).unchartedMember || !addWarps(current)) {
+      valid = false;
+      break;
+    }
+    if (Globals::maxEntrances > 1 && !considerCandidate(cursor))
+      return reportFullSet();
+  }
+  if (!valid || bubble_.sectorCount() <= Globals::minSectors) return true;
+  if (Globals::bogusBubbles && !bubble_.isBogus()) return true;
+  if (!prospects_.add(QVBubble(bubble_))) return reportFullSet();
+  return true;
+}
+
+// Draws the neighbours of member `cur` into the bubble. False when the
+// bubble cannot be valid: it would grow past the size limit, reach an
+// uncharted sector, or reach an outside neighbour of the entrance.
+bool BubbleSearch::addWarps(uint16_t cur) {
+  const SearchMap::Node& node = map_.node(cur);
+  const uint32_t limit = Globals::bubbleCapacity();
+  if (bubble_.sectorCount() + node.outCount > limit) return false;
+  for (int k = 0; k < node.outCount; ++k) {
+    const uint16_t t = node.out[k];
+    if (map_.node(t).unchartedTarget) return false;
+    if (node.oneWayMask >> k & 1u) {
+      bubble_.addBackDoor(cur);
+    } else if (!isMember(t)) {
+      if (isBlocked(t)) return false;
+      addMember(t);
+    }
+  }
+  const uint32_t inCount = map_.inCount(cur);
+  if (bubble_.sectorCount() + inCount > limit) return false;
+  const uint16_t* sources = map_.inSources(cur);
+  for (uint32_t k = 0; k < inCount; ++k) {
+    const uint16_t source = sources[k];
+    if (isMember(source)) continue;
+    if (isBlocked(source)) return false;
+    if (Globals::bogusBubbles)
+      bubble_.outsideInWarp = true;
+    else
+      addMember(source);
+  }
+  return true;
+}
+
+// With several entrances allowed, the members processed so far (entries 0
+// to `cursor`) can form a bubble whose entrances are the primary one and the
+// unprocessed frontier, when it is large enough for its entrance count.
+// False only when the prospect set is full.
+bool BubbleSearch::considerCandidate(uint32_t cursor) {
+  const uint32_t total = bubble_.sectorCount();
+  const uint32_t entrances = total - cursor;
+  const double needed = double(Globals::entMultiplier) * double(entrances);
+  if (!(needed < double(cursor + 1))) return true;
+  if (cursor + 1 <= Globals::minSectors) return true;
+  if (total - 1 - cursor >= Globals::maxEntrances) return true;
+  QVBubble candidate(bubble_);
+  for (uint32_t k = cursor + 1; k < total; ++k)
+    if (!candidate.addEntrance(bubble_.sectors()[k])) OutOfMemory();
+  if (Globals::bogusBubbles && !candidate.isBogus()) return true;
+  return prospects_.add(std::move(candidate));
+}
+
+bool BubbleSearch::reportFullSet() const {
+  std::printf(
+      "\n\nMaximum bubbles (%lu) exceeded, terminating search.\n\n"
+      "Either adjust parameters to find less bubbles, or use the\n"
+      "/R switch to reserve more storage.\n",
+      static_cast<unsigned long>(Globals::maxBubbles));
+  std::fflush(stdout);
+  return false;
+}
