@@ -3,7 +3,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test clean
+.PHONY: all build run test bench clean
 
 all: build
 
@@ -20,6 +20,13 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Times whole runs of five workloads against their load-only floors on
+# generated 65535- and 16384-sector universes (kept in build-bench).
+bench:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build build-bench -j $(JOBS) --target zarnook genuniverse runbench
+	build-bench/tools/runbench build-bench
 
 clean:
 	rm -rf $(BUILD_DIR)
