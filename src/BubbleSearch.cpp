@@ -36,7 +36,9 @@ SearchMap::SearchMap(const QVSectorArray& map)
 }
 
 BubbleSearch::BubbleSearch(const QVSectorArray& map, QVBubbleSet& prospects)
-    : map_(map), prospects_(prospects), stamp_(size_t(map.count()) + 1, 0) {}
+    : map_(map), prospects_(prospects), stamp_(size_t(map.count()) + 1, 0) {
+  if (Globals::maxEntrances == 1) cuts_ = std::make_unique<TwoWayCuts>(map_);
+}
 
 void BubbleSearch::run() {
   const uint16_t total = Globals::totalSectors;
@@ -60,17 +62,101 @@ bool BubbleSearch::spaceBarPressed() {
 // False when the prospect set is full and the search must end.
 bool BubbleSearch::prospectEntrance(uint16_t e) {
   const int n = map_.node(e).outCount;
+  if (n == 0 || (n < 2 && !Globals::tunnelEntrance)) return true;
+  closeNeighbours(e);
   if (Globals::tunnelEntrance) {
     const uint32_t everyNeighbour = (1u << n) - 1;
-    for (int inside = 0; inside < n; ++inside)
-      if (!tryAttempt(e, everyNeighbour & ~(1u << inside))) return false;
+    for (int inside = 0; inside < n; ++inside) {
+      const uint32_t blocked = everyNeighbour & ~(1u << inside);
+      if (!mustFail(blocked, n) && !tryAttempt(e, blocked)) return false;
+    }
     return true;
   }
-  if (n < 2) return true;
   const uint32_t subsetCount = ipow(2, uint32_t(n));
   for (uint32_t mask = 1; mask <= subsetCount - 2; ++mask)
-    if (!tryAttempt(e, mask)) return false;
+    if (!mustFail(mask, n) && !tryAttempt(e, mask)) return false;
   return true;
+}
+
+// With a single entrance a growth records nothing unless it succeeds, so
+// an attempt that must fail can be skipped without changing what is found.
+// A successful growth with neighbour k inside holds k's closure: all that
+// the growth rules draw in from k alone without passing the entrance. It
+// must fail when that closure, or the two-way part around k that the
+// closure includes, is larger than a bubble may be, or meets an uncharted
+// sector; and it holds every other neighbour the closure reaches, so it
+// fails when one of those is outside. Every test here is one that the
+// growth itself would fail on, so the attempts kept, their order and what
+// they find are unchanged.
+void BubbleSearch::closeNeighbours(uint16_t e) {
+  const SearchMap::Node& entrance = map_.node(e);
+  pruning_ = cuts_ != nullptr;
+  for (int k = 0; k < entrance.outCount && pruning_; ++k)
+    if (entrance.out[k] == e) pruning_ = false;
+  if (!pruning_) return;
+  const uint32_t limit = Globals::bubbleCapacity();
+  for (int k = 0; k < entrance.outCount; ++k) {
+    reach_[k] = 0;
+    doomed_[k] = 1 + cuts_->partSize(e, entrance.out[k]) > limit ||
+                 !closeNeighbour(e, k);
+  }
+}
+
+// Grows neighbour k's closure; false when it meets an uncharted sector or
+// outgrows the size limit. Notes in reach_[k] the other neighbours that it
+// reaches, where it stops, as it stops at the entrance.
+bool BubbleSearch::closeNeighbour(uint16_t e, int k) {
+  const SearchMap::Node& entrance = map_.node(e);
+  attempt_ += 2;
+  stamp_[e] = attempt_;
+  for (int j = 0; j < entrance.outCount; ++j)
+    if (j != k) stamp_[entrance.out[j]] = attempt_ + 1;
+  closure_.assign(1, entrance.out[k]);
+  stamp_[entrance.out[k]] = attempt_;
+  for (size_t i = 0; i < closure_.size(); ++i) {
+    const uint16_t cur = closure_[i];
+    const SearchMap::Node& node = map_.node(cur);
+    if (node.unchartedMember) return false;
+    for (int w = 0; w < node.outCount; ++w) {
+      if (map_.node(node.out[w]).unchartedTarget) return false;
+      if (node.oneWayMask >> w & 1u) continue;
+      if (!drawIntoClosure(e, k, node.out[w])) return false;
+    }
+    const uint32_t inCount = map_.inCount(cur);
+    const uint16_t* sources = map_.inSources(cur);
+    for (uint32_t w = 0; w < inCount; ++w) {
+      const uint16_t source = sources[w];
+      if (Globals::bogusBubbles && !isBlocked(source)) continue;
+      if (!drawIntoClosure(e, k, source)) return false;
+    }
+  }
+  return true;
+}
+
+// Adds s to neighbour k's closure, or notes it as reached when it is another
+// neighbour of entrance e. False when the closure outgrows the size limit.
+bool BubbleSearch::drawIntoClosure(uint16_t e, int k, uint16_t s) {
+  if (isMember(s)) return true;
+  if (isBlocked(s)) {
+    const SearchMap::Node& entrance = map_.node(e);
+    for (int j = 0; j < entrance.outCount; ++j)
+      if (entrance.out[j] == s) reach_[k] |= uint8_t(1u << j);
+    return true;
+  }
+  stamp_[s] = attempt_;
+  closure_.push_back(s);
+  return 1 + closure_.size() <= Globals::bubbleCapacity();
+}
+
+// Whether the attempt with the neighbours of `blockedMask` outside (of n)
+// must fail, by the closures of the current entrance.
+bool BubbleSearch::mustFail(uint32_t blockedMask, int n) const {
+  if (!pruning_) return false;
+  for (int k = 0; k < n; ++k) {
+    if (blockedMask >> k & 1u) continue;
+    if (doomed_[k] || (reach_[k] & blockedMask) != 0) return true;
+  }
+  return false;
 }
 
 // Seeds a bubble at entrance e with the neighbours whose bit is clear in

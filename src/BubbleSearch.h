@@ -13,10 +13,12 @@
 #define ZARNOOK_BUBBLESEARCH_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "QVBubble.h"
 #include "QVSector.h"
+#include "TwoWayCuts.h"
 
 // What the growth reads of each sector, copied into one compact table so
 // that a sector's warps and flags share a cache line: the growth jumps
@@ -62,6 +64,10 @@ class BubbleSearch {
 
   bool prospectEntrance(uint16_t e);
   bool tryAttempt(uint16_t e, uint32_t blockedMask);
+  void closeNeighbours(uint16_t e);
+  bool closeNeighbour(uint16_t e, int k);
+  bool drawIntoClosure(uint16_t e, int k, uint16_t s);
+  bool mustFail(uint32_t blockedMask, int n) const;
   void addMember(uint16_t s);
   bool isMember(uint16_t s) const { return stamp_[s] == attempt_; }
   bool isBlocked(uint16_t s) const { return stamp_[s] == attempt_ + 1; }
@@ -79,6 +85,16 @@ class BubbleSearch {
   // for an outside neighbour of its entrance.
   std::vector<uint32_t> stamp_;
   uint32_t attempt_ = 0;
+
+  // Single-entrance pruning: present only when the search may skip
+  // attempts that must fail. Per neighbour k of the current entrance:
+  // doomed_[k] when no growth with k inside can succeed, reach_[k] the
+  // other neighbours (as bits) that such a growth must hold too.
+  std::unique_ptr<TwoWayCuts> cuts_;
+  bool pruning_ = false;
+  bool doomed_[QVSector::kMaxOutWarps] = {};
+  uint8_t reach_[QVSector::kMaxOutWarps] = {};
+  std::vector<uint16_t> closure_;
 };
 
 #endif

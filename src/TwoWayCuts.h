@@ -1,0 +1,42 @@
+// The graph of two-way warps, cut at one sector at a time.
+//
+// A bubble that holds a sector holds everything that sector reaches over
+// two-way warps without passing the entrance, because the search always
+// follows two-way warps. So when that part alone is larger than a bubble may
+// be, no bubble with that sector inside can be found from that entrance.
+// TwoWayCuts answers "how large is t's part once e is removed" for any e and
+// t after one depth-first pass over the whole graph.
+#ifndef ZARNOOK_TWOWAYCUTS_H
+#define ZARNOOK_TWOWAYCUTS_H
+
+#include <cstdint>
+#include <vector>
+
+class SearchMap;
+
+class TwoWayCuts {
+ public:
+  explicit TwoWayCuts(const SearchMap& map);
+
+  // The number of sectors connected to t by two-way warps (t included) in
+  // the graph without sector `removed`. t must not be `removed`.
+  uint32_t partSize(uint16_t removed, uint16_t t) const;
+
+ private:
+  void search(uint16_t root);
+
+  const SearchMap& map_;
+
+  // Per sector: the order of discovery (0 = not yet found), the lowest
+  // discovery order reachable from its subtree by one back edge, its
+  // parent in the search tree, the size of its subtree, and the root of
+  // its tree, which holds the size of the whole tree in size_.
+  std::vector<uint32_t> found_;
+  std::vector<uint32_t> low_;
+  std::vector<uint16_t> parent_;
+  std::vector<uint32_t> size_;
+  std::vector<uint16_t> root_;
+  uint32_t counter_ = 0;
+};
+
+#endif
