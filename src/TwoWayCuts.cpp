@@ -15,14 +15,9 @@ bool isTwoWayEdge(const SearchMap::Node& node, uint16_t self, int k) {
 }  // namespace
 
 TwoWayCuts::TwoWayCuts(const SearchMap& map)
-    : map_(map),
-      found_(size_t(map.count()) + 1, 0),
-      low_(size_t(map.count()) + 1, 0),
-      parent_(size_t(map.count()) + 1, 0),
-      size_(size_t(map.count()) + 1, 1),
-      root_(size_t(map.count()) + 1, 0) {
+    : map_(map), nodes_(size_t(map.count()) + 1) {
   for (uint32_t s = 1; s <= map.count(); ++s)
-    if (found_[s] == 0) search(uint16_t(s));
+    if (nodes_[s].found == 0) search(uint16_t(s));
 }
 
 // An iterative depth-first search from `root` that computes discovery
@@ -34,8 +29,8 @@ void TwoWayCuts::search(uint16_t root) {
     int next;
   };
   std::vector<Frame> stack{{root, 0}};
-  found_[root] = low_[root] = ++counter_;
-  root_[root] = root;
+  nodes_[root].found = nodes_[root].low = ++counter_;
+  nodes_[root].root = root;
   while (!stack.empty()) {
     Frame& top = stack.back();
     const uint16_t s = top.sector;
@@ -44,21 +39,21 @@ void TwoWayCuts::search(uint16_t root) {
       const int k = top.next++;
       if (!isTwoWayEdge(node, s, k)) continue;
       const uint16_t t = node.out[k];
-      if (found_[t] == 0) {
-        found_[t] = low_[t] = ++counter_;
-        parent_[t] = s;
-        root_[t] = root;
+      if (nodes_[t].found == 0) {
+        nodes_[t].found = nodes_[t].low = ++counter_;
+        nodes_[t].parent = s;
+        nodes_[t].root = root;
         stack.push_back({t, 0});
       } else {
-        low_[s] = std::min(low_[s], found_[t]);
+        nodes_[s].low = std::min(nodes_[s].low, nodes_[t].found);
       }
       continue;
     }
     stack.pop_back();
     if (s != root) {
-      const uint16_t p = parent_[s];
-      low_[p] = std::min(low_[p], low_[s]);
-      size_[p] += size_[s];
+      const uint16_t p = nodes_[s].parent;
+      nodes_[p].low = std::min(nodes_[p].low, nodes_[s].low);
+      nodes_[p].size += nodes_[s].size;
     }
   }
 }
@@ -67,16 +62,18 @@ void TwoWayCuts::search(uint16_t root) {
 // back edge above e (low point not below e's discovery); everything else of
 // e's tree stays together.
 uint32_t TwoWayCuts::partSize(uint16_t removed, uint16_t t) const {
-  if (root_[t] != root_[removed]) return size_[root_[t]];
+  const Node& cut = nodes_[removed];
+  const Node& part = nodes_[t];
+  if (part.root != cut.root) return nodes_[part.root].size;
   const SearchMap::Node& node = map_.node(removed);
   uint32_t splitOff = 0;
   for (int k = 0; k < node.outCount; ++k) {
-    const uint16_t c = node.out[k];
-    if (!isTwoWayEdge(node, removed, k) || parent_[c] != removed) continue;
-    if (low_[c] < found_[removed]) continue;
-    if (found_[c] <= found_[t] && found_[t] < found_[c] + size_[c])
-      return size_[c];
-    splitOff += size_[c];
+    if (!isTwoWayEdge(node, removed, k)) continue;
+    const Node& child = nodes_[node.out[k]];
+    if (child.parent != removed || child.low < cut.found) continue;
+    if (child.found <= part.found && part.found < child.found + child.size)
+      return child.size;
+    splitOff += child.size;
   }
-  return size_[root_[removed]] - 1 - splitOff;
+  return nodes_[cut.root].size - 1 - splitOff;
 }

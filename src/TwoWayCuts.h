@@ -27,15 +27,19 @@ class TwoWayCuts {
 
   const SearchMap& map_;
 
-  // Per sector: the order of discovery (0 = not yet found), the lowest
-  // discovery order reachable from its subtree by one back edge, its
-  // parent in the search tree, the size of its subtree, and the root of
-  // its tree, which holds the size of the whole tree in size_.
-  std::vector<uint32_t> found_;
-  std::vector<uint32_t> low_;
-  std::vector<uint16_t> parent_;
-  std::vector<uint32_t> size_;
-  std::vector<uint16_t> root_;
+  // Per sector, together so that one question reads few cache lines: the
+  // order of discovery (0 = not yet found), the lowest discovery order
+  // reachable from its subtree by one back edge, the size of its subtree,
+  // its parent in the search tree, and the root of its tree, whose size is
+  // the size of the whole tree.
+  struct Node {
+    uint32_t found = 0;
+    uint32_t low = 0;
+    uint32_t size = 1;
+    uint16_t parent = 0;
+    uint16_t root = 0;
+  };
+  std::vector<Node> nodes_;
   uint32_t counter_ = 0;
 };
 
