@@ -1,7 +1,6 @@
 #include "BubbleSearch.h"
 
 #include <cstdio>
-#include <utility>
 
 #include "AbEnds.h"
 #include "Globals.h"
@@ -201,7 +200,7 @@ bool BubbleSearch::traverseBubble() {
   }
   if (!valid || bubble_.sectorCount() <= Globals::minSectors) return true;
   if (Globals::bogusBubbles && !bubble_.isBogus()) return true;
-  if (!prospects_.add(QVBubble(bubble_))) return reportFullSet();
+  if (!prospects_.add(bubble_)) return reportFullSet();
   return true;
 }
 
@@ -252,7 +251,7 @@ bool BubbleSearch::considerCandidate(uint32_t cursor) {
   for (uint32_t k = cursor + 1; k < total; ++k)
     if (!candidate.addEntrance(bubble_.sectors()[k])) OutOfMemory();
   if (Globals::bogusBubbles && !candidate.isBogus()) return true;
-  return prospects_.add(std::move(candidate));
+  return prospects_.add(candidate);
 }
 
 bool BubbleSearch::reportFullSet() const {

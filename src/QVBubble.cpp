@@ -28,13 +28,20 @@ QVBubble::QVBubble() { reserveForGobble(); }
 
 QVBubble::QVBubble(uint16_t entrance) { reseed(entrance); }
 
+QVBubble::QVBubble(const uint16_t* sectors, uint32_t sectorCount,
+                   const uint16_t* entrances, uint32_t entranceCount,
+                   const uint16_t* backDoors, uint32_t backDoorCount,
+                   bool outsideInWarp)
+    : outsideInWarp(outsideInWarp),
+      sectors_(sectors, sectors + sectorCount),
+      entrances_(entrances, entrances + entranceCount),
+      backDoors_(backDoors, backDoors + backDoorCount) {}
+
 QVBubble::QVBubble(const QVBubble& other)
     : outsideInWarp(other.outsideInWarp),
       sectors_(other.sectors_),
       entrances_(other.entrances_),
-      backDoors_(other.backDoors_) {
-  reserveForGobble();
-}
+      backDoors_(other.backDoors_) {}
 
 QVBubble& QVBubble::operator=(const QVBubble& other) {
   if (this != &other) {
@@ -42,7 +49,6 @@ QVBubble& QVBubble::operator=(const QVBubble& other) {
     entrances_ = other.entrances_;
     backDoors_ = other.backDoors_;
     outsideInWarp = other.outsideInWarp;
-    reserveForGobble();
   }
   return *this;
 }
@@ -182,83 +188,176 @@ void QVBubble::writeTo(std::FILE* report) const {
 
 QVBubbleSet::QVBubbleSet(uint32_t capacity) : capacity_(capacity) {}
 
-bool QVBubbleSet::add(QVBubble&& bubble) {
+namespace {
+
+// Pool chunks hold this many sector numbers, or one bubble when it is
+// larger.
+constexpr uint32_t kChunkLength = 1u << 20;
+
+}  // namespace
+
+// Room for `length` sector numbers at the end of the pool, recorded in
+// `entry`.
+uint16_t* QVBubbleSet::reserve(uint32_t length, Entry& entry) {
+  if (chunks_.empty() || chunkSize_ - chunkUsed_ < length) {
+    chunkSize_ = std::max(kChunkLength, length);
+    chunks_.emplace_back(new uint16_t[chunkSize_]);
+    chunkUsed_ = 0;
+  }
+  entry.chunk = uint32_t(chunks_.size() - 1);
+  entry.start = chunkUsed_;
+  chunkUsed_ += length;
+  return chunks_.back().get() + entry.start;
+}
+
+bool QVBubbleSet::add(const QVBubble& bubble) {
   if (isFull()) return false;
-  bubbles_.push_back(std::move(bubble));
+  Entry entry;
+  entry.sectorCount = bubble.sectorCount();
+  entry.entranceCount = uint8_t(bubble.entranceCount());
+  entry.backDoorCount = bubble.backDoorCount();
+  entry.outsideInWarp = bubble.outsideInWarp;
+  uint16_t* at = reserve(
+      entry.sectorCount + entry.entranceCount + entry.backDoorCount, entry);
+  at = std::copy(bubble.sectors().begin(), bubble.sectors().end(), at);
+  at = std::copy(bubble.entrances().begin(), bubble.entrances().end(), at);
+  std::copy(bubble.backDoors().begin(), bubble.backDoors().end(), at);
+  entries_.push_back(entry);
   return true;
 }
 
-namespace {
+QVBubble QVBubbleSet::operator[](uint32_t i) const {
+  const Entry& e = entries_[i];
+  const uint16_t* sectors = sectorsOf(e);
+  const uint16_t* entrances = sectors + e.sectorCount;
+  const uint16_t* backDoors = entrances + e.entranceCount;
+  return QVBubble(sectors, e.sectorCount, entrances, e.entranceCount, backDoors,
+                  e.backDoorCount, e.outsideInWarp);
+}
 
-// Sorted member sets of every bubble, and for every sector the bubbles that
-// hold it, so that the bubbles that could contain a given one can be found
-// without comparing every pair.
-class ContainmentIndex {
+// Sorted member sets of every bubble in one pool, and for the sectors that
+// matter the bubbles that hold them, so that the bubbles that could contain
+// a given one can be found without comparing every pair.
+//
+// Any bubble that contains bubble A holds each of A's sectors, so only the
+// holders of one of them need to be looked at: A's key, the sector of A
+// held by the fewest bubbles. Only key sectors get holder lists. A 64-bit
+// signature of each member set (one bit per sector hash) turns most
+// candidates away before their members are compared.
+class BubbleIndex {
  public:
-  explicit ContainmentIndex(const std::vector<QVBubble>& bubbles)
-      : bubbles_(bubbles), members_(bubbles.size()), start_(65537 + 1, 0) {
-    for (size_t i = 0; i < bubbles.size(); ++i) {
-      members_[i] = sortedUnique(bubbles[i].sectors());
-      for (uint16_t s : members_[i]) ++start_[s + 1u];
-    }
-    for (size_t s = 1; s < start_.size(); ++s) start_[s] += start_[s - 1];
-    holders_.resize(start_.back());
-    std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
-    for (size_t i = 0; i < bubbles.size(); ++i)
-      for (uint16_t s : members_[i]) holders_[fill[s]++] = uint32_t(i);
-  }
+  explicit BubbleIndex(const QVBubbleSet& set);
 
-  // Whether bubble `outer` contains bubble `inner`.
-  bool contains(uint32_t outer, uint32_t inner) const {
-    const QVBubble& a = bubbles_[outer];
-    const QVBubble& b = bubbles_[inner];
-    if (a.sectorCount() < b.sectorCount()) return false;
-    if (b.entranceCount() < a.entranceCount()) return false;
-    return std::includes(members_[outer].begin(), members_[outer].end(),
-                         members_[inner].begin(), members_[inner].end());
-  }
-
-  // Whether another bubble makes bubble i redundant. Any bubble that
-  // contains it holds each of its sectors, so only the holders of its
-  // least-shared sector need to be looked at.
-  bool isRedundant(uint32_t i) const {
-    const std::vector<uint16_t>& mine = members_[i];
-    if (mine.empty()) return isRedundantAmong(i, 0, uint32_t(bubbles_.size()));
-    uint16_t rarest = mine[0];
-    for (uint16_t s : mine)
-      if (holderCount(s) < holderCount(rarest)) rarest = s;
-    for (uint32_t k = start_[rarest]; k < start_[rarest + 1u]; ++k)
-      if (makesRedundant(holders_[k], i)) return true;
-    return false;
-  }
+  // Whether another bubble makes bubble i redundant.
+  bool isRedundant(uint32_t i) const;
 
  private:
-  uint32_t holderCount(uint16_t s) const { return start_[s + 1u] - start_[s]; }
-
-  bool isRedundantAmong(uint32_t i, uint32_t from, uint32_t to) const {
-    for (uint32_t j = from; j < to; ++j)
-      if (makesRedundant(j, i)) return true;
-    return false;
+  static uint64_t bitOf(uint16_t s) {
+    return uint64_t(1) << ((uint32_t(s) * 0x9E3779B1u) >> 26);
   }
-
+  const uint16_t* membersBegin(uint32_t i) const {
+    return members_.data() + membersStart_[i];
+  }
+  const uint16_t* membersEnd(uint32_t i) const {
+    return members_.data() + membersStart_[i + 1];
+  }
+  bool contains(uint32_t outer, uint32_t inner) const;
   bool makesRedundant(uint32_t j, uint32_t i) const {
     if (j == i || !contains(j, i)) return false;
     return j > i || !contains(i, j);
   }
 
-  const std::vector<QVBubble>& bubbles_;
-  std::vector<std::vector<uint16_t>> members_;
-  std::vector<uint32_t> start_;
+  std::vector<uint16_t> members_;
+  std::vector<uint64_t> membersStart_;  // one more than there are bubbles
+  std::vector<uint64_t> signature_;
+  std::vector<uint32_t> sectorCount_;
+  std::vector<uint8_t> entranceCount_;
+  std::vector<uint16_t> key_;
+  std::vector<uint32_t> holdersStart_;  // by sector, one more than sectors
   std::vector<uint32_t> holders_;
 };
 
-}  // namespace
+BubbleIndex::BubbleIndex(const QVBubbleSet& set)
+    : membersStart_(size_t(set.count()) + 1, 0),
+      signature_(set.count(), 0),
+      sectorCount_(set.count()),
+      entranceCount_(set.count()),
+      key_(set.count(), 0),
+      holdersStart_(65536 + 1, 0) {
+  uint64_t total = 0;
+  for (const QVBubbleSet::Entry& e : set.entries_) total += e.sectorCount;
+  members_.reserve(total);
+  std::vector<uint32_t> shared(65536, 0);
+  for (uint32_t i = 0; i < set.count(); ++i) {
+    const QVBubbleSet::Entry& e = set.entries_[i];
+    sectorCount_[i] = e.sectorCount;
+    entranceCount_[i] = e.entranceCount;
+    const uint16_t* sectors = set.sectorsOf(e);
+    const size_t from = members_.size();
+    members_.insert(members_.end(), sectors, sectors + e.sectorCount);
+    std::sort(members_.begin() + long(from), members_.end());
+    members_.erase(std::unique(members_.begin() + long(from), members_.end()),
+                   members_.end());
+    membersStart_[i + 1] = members_.size();
+    for (const uint16_t* s = membersBegin(i); s != membersEnd(i); ++s) {
+      signature_[i] |= bitOf(*s);
+      ++shared[*s];
+    }
+  }
+  std::vector<bool> isKey(65536, false);
+  for (uint32_t i = 0; i < set.count(); ++i) {
+    if (membersBegin(i) == membersEnd(i)) continue;
+    const uint16_t* rarest = membersBegin(i);
+    for (const uint16_t* s = rarest; s != membersEnd(i); ++s)
+      if (shared[*s] < shared[*rarest]) rarest = s;
+    key_[i] = *rarest;
+    isKey[*rarest] = true;
+  }
+  for (uint32_t i = 0; i < set.count(); ++i)
+    for (const uint16_t* s = membersBegin(i); s != membersEnd(i); ++s)
+      if (isKey[*s]) ++holdersStart_[*s + 1u];
+  for (size_t s = 1; s < holdersStart_.size(); ++s)
+    holdersStart_[s] += holdersStart_[s - 1];
+  holders_.resize(holdersStart_.back());
+  std::vector<uint32_t> fill(holdersStart_.begin(), holdersStart_.end() - 1);
+  for (uint32_t i = 0; i < set.count(); ++i)
+    for (const uint16_t* s = membersBegin(i); s != membersEnd(i); ++s)
+      if (isKey[*s]) holders_[fill[*s]++] = i;
+}
+
+bool BubbleIndex::contains(uint32_t outer, uint32_t inner) const {
+  if (sectorCount_[outer] < sectorCount_[inner]) return false;
+  if (entranceCount_[inner] < entranceCount_[outer]) return false;
+  if ((signature_[inner] & ~signature_[outer]) != 0) return false;
+  return std::includes(membersBegin(outer), membersEnd(outer),
+                       membersBegin(inner), membersEnd(inner));
+}
+
+bool BubbleIndex::isRedundant(uint32_t i) const {
+  const uint32_t count = uint32_t(sectorCount_.size());
+  if (membersBegin(i) == membersEnd(i)) {
+    for (uint32_t j = 0; j < count; ++j)
+      if (makesRedundant(j, i)) return true;
+    return false;
+  }
+  const uint16_t key = key_[i];
+  for (uint32_t k = holdersStart_[key]; k < holdersStart_[key + 1u]; ++k)
+    if (makesRedundant(holders_[k], i)) return true;
+  return false;
+}
 
 void QVBubbleSet::trimBubblesTo(QVBubbleSet& result) const {
-  ContainmentIndex index(bubbles_);
+  BubbleIndex index(*this);
   for (uint32_t i = 0; i < count(); ++i) {
     if (index.isRedundant(i)) continue;
-    QVBubble copy(bubbles_[i]);
-    result.add(std::move(copy));
+    const Entry& e = entries_[i];
+    if (result.isFull()) continue;
+    Entry copy = e;
+    uint16_t* at =
+        result.reserve(e.sectorCount + e.entranceCount + e.backDoorCount, copy);
+    const uint16_t* from = sectorsOf(e);
+    std::copy(from, from + e.sectorCount + e.entranceCount + e.backDoorCount,
+              at);
+    result.entries_.push_back(copy);
   }
 }
