@@ -217,13 +217,18 @@ bool QVBubbleSet::add(const QVBubble& bubble) {
   entry.entranceCount = uint8_t(bubble.entranceCount());
   entry.backDoorCount = bubble.backDoorCount();
   entry.outsideInWarp = bubble.outsideInWarp;
-  uint16_t* at = reserve(
-      entry.sectorCount + entry.entranceCount + entry.backDoorCount, entry);
+  uint16_t* at = reserve(listLength(entry), entry);
   at = std::copy(bubble.sectors().begin(), bubble.sectors().end(), at);
   at = std::copy(bubble.entrances().begin(), bubble.entrances().end(), at);
   std::copy(bubble.backDoors().begin(), bubble.backDoors().end(), at);
   entries_.push_back(entry);
   return true;
+}
+
+void QVBubbleSet::addLists(Entry entry, const uint16_t* lists) {
+  uint16_t* at = reserve(listLength(entry), entry);
+  std::copy(lists, lists + listLength(entry), at);
+  entries_.push_back(entry);
 }
 
 QVBubble QVBubbleSet::operator[](uint32_t i) const {
@@ -235,14 +240,13 @@ QVBubble QVBubbleSet::operator[](uint32_t i) const {
                   e.backDoorCount, e.outsideInWarp);
 }
 
-// Sorted member sets of every bubble in one pool, and for the sectors that
-// matter the bubbles that hold them, so that the bubbles that could contain
-// a given one can be found without comparing every pair.
+// Finds the redundant bubbles of a set without comparing every pair.
 //
 // Any bubble that contains bubble A holds each of A's sectors, so only the
-// holders of one of them need to be looked at: A's key, the sector of A
-// held by the fewest bubbles. Only key sectors get holder lists. A 64-bit
-// signature of each member set (one bit per sector hash) turns most
+// bubbles that hold one of them need to be looked at: A's key, the sector
+// of A held by the fewest bubbles. Only key sectors get a list of the
+// bubbles that hold them. The sorted member sets of all bubbles lie in one
+// pool, and a 64-bit signature of each (one bit per sector hash) turns most
 // candidates away before their members are compared.
 class BubbleIndex {
  public:
@@ -261,6 +265,9 @@ class BubbleIndex {
   const uint16_t* membersEnd(uint32_t i) const {
     return members_.data() + membersStart_[i + 1];
   }
+  uint32_t count() const { return uint32_t(sectorCount_.size()); }
+  void collectMembers(const QVBubbleSet& set);
+  void fileHolders();
   bool contains(uint32_t outer, uint32_t inner) const;
   bool makesRedundant(uint32_t j, uint32_t i) const {
     if (j == i || !contains(j, i)) return false;
@@ -272,9 +279,10 @@ class BubbleIndex {
   std::vector<uint64_t> signature_;
   std::vector<uint32_t> sectorCount_;
   std::vector<uint8_t> entranceCount_;
-  std::vector<uint16_t> key_;
+  std::vector<uint32_t> shared_;        // by sector: bubbles holding it
+  std::vector<uint16_t> key_;           // by bubble; 0 without members
   std::vector<uint32_t> holdersStart_;  // by sector, one more than sectors
-  std::vector<uint32_t> holders_;
+  std::vector<uint32_t> holders_;       // holders of key sectors, by sector
 };
 
 BubbleIndex::BubbleIndex(const QVBubbleSet& set)
@@ -282,47 +290,68 @@ BubbleIndex::BubbleIndex(const QVBubbleSet& set)
       signature_(set.count(), 0),
       sectorCount_(set.count()),
       entranceCount_(set.count()),
+      shared_(65536, 0),
       key_(set.count(), 0),
       holdersStart_(65536 + 1, 0) {
+  collectMembers(set);
+  fileHolders();
+}
+
+void BubbleIndex::collectMembers(const QVBubbleSet& set) {
   uint64_t total = 0;
   for (const QVBubbleSet::Entry& e : set.entries_) total += e.sectorCount;
   members_.reserve(total);
-  std::vector<uint32_t> shared(65536, 0);
-  for (uint32_t i = 0; i < set.count(); ++i) {
+  for (uint32_t i = 0; i < count(); ++i) {
     const QVBubbleSet::Entry& e = set.entries_[i];
     sectorCount_[i] = e.sectorCount;
     entranceCount_[i] = e.entranceCount;
     const uint16_t* sectors = set.sectorsOf(e);
-    const size_t from = members_.size();
+    const auto from = members_.end() - members_.begin();
     members_.insert(members_.end(), sectors, sectors + e.sectorCount);
-    std::sort(members_.begin() + long(from), members_.end());
-    members_.erase(std::unique(members_.begin() + long(from), members_.end()),
+    std::sort(members_.begin() + from, members_.end());
+    members_.erase(std::unique(members_.begin() + from, members_.end()),
                    members_.end());
     membersStart_[i + 1] = members_.size();
     for (const uint16_t* s = membersBegin(i); s != membersEnd(i); ++s) {
       signature_[i] |= bitOf(*s);
-      ++shared[*s];
+      ++shared_[*s];
     }
   }
-  std::vector<bool> isKey(65536, false);
-  for (uint32_t i = 0; i < set.count(); ++i) {
+}
+
+void BubbleIndex::fileHolders() {
+  std::vector<uint8_t> isKey(65536, 0);
+  for (uint32_t i = 0; i < count(); ++i) {
     if (membersBegin(i) == membersEnd(i)) continue;
     const uint16_t* rarest = membersBegin(i);
     for (const uint16_t* s = rarest; s != membersEnd(i); ++s)
-      if (shared[*s] < shared[*rarest]) rarest = s;
+      if (shared_[*s] < shared_[*rarest]) rarest = s;
     key_[i] = *rarest;
-    isKey[*rarest] = true;
+    isKey[*rarest] = 1;
   }
-  for (uint32_t i = 0; i < set.count(); ++i)
+  for (uint32_t i = 0; i < count(); ++i)
     for (const uint16_t* s = membersBegin(i); s != membersEnd(i); ++s)
       if (isKey[*s]) ++holdersStart_[*s + 1u];
   for (size_t s = 1; s < holdersStart_.size(); ++s)
     holdersStart_[s] += holdersStart_[s - 1];
   holders_.resize(holdersStart_.back());
   std::vector<uint32_t> fill(holdersStart_.begin(), holdersStart_.end() - 1);
-  for (uint32_t i = 0; i < set.count(); ++i)
+  for (uint32_t i = 0; i < count(); ++i)
     for (const uint16_t* s = membersBegin(i); s != membersEnd(i); ++s)
       if (isKey[*s]) holders_[fill[*s]++] = i;
+}
+
+// A bubble without members is compared with every other.
+bool BubbleIndex::isRedundant(uint32_t i) const {
+  if (membersBegin(i) == membersEnd(i)) {
+    for (uint32_t j = 0; j < count(); ++j)
+      if (makesRedundant(j, i)) return true;
+    return false;
+  }
+  const uint16_t key = key_[i];
+  for (uint32_t k = holdersStart_[key]; k < holdersStart_[key + 1u]; ++k)
+    if (makesRedundant(holders_[k], i)) return true;
+  return false;
 }
 
 bool BubbleIndex::contains(uint32_t outer, uint32_t inner) const {
@@ -333,31 +362,10 @@ bool BubbleIndex::contains(uint32_t outer, uint32_t inner) const {
                        membersBegin(inner), membersEnd(inner));
 }
 
-bool BubbleIndex::isRedundant(uint32_t i) const {
-  const uint32_t count = uint32_t(sectorCount_.size());
-  if (membersBegin(i) == membersEnd(i)) {
-    for (uint32_t j = 0; j < count; ++j)
-      if (makesRedundant(j, i)) return true;
-    return false;
-  }
-  const uint16_t key = key_[i];
-  for (uint32_t k = holdersStart_[key]; k < holdersStart_[key + 1u]; ++k)
-    if (makesRedundant(holders_[k], i)) return true;
-  return false;
-}
-
 void QVBubbleSet::trimBubblesTo(QVBubbleSet& result) const {
   BubbleIndex index(*this);
   for (uint32_t i = 0; i < count(); ++i) {
     if (index.isRedundant(i)) continue;
-    const Entry& e = entries_[i];
-    if (result.isFull()) continue;
-    Entry copy = e;
-    uint16_t* at =
-        result.reserve(e.sectorCount + e.entranceCount + e.backDoorCount, copy);
-    const uint16_t* from = sectorsOf(e);
-    std::copy(from, from + e.sectorCount + e.entranceCount + e.backDoorCount,
-              at);
-    result.entries_.push_back(copy);
+    if (!result.isFull()) result.addLists(entries_[i], sectorsOf(entries_[i]));
   }
 }

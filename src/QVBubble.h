@@ -125,7 +125,13 @@ class QVBubbleSet {
   const uint16_t* sectorsOf(const Entry& e) const {
     return chunks_[e.chunk].get() + e.start;
   }
+  static uint32_t listLength(const Entry& e) {
+    return e.sectorCount + e.entranceCount + e.backDoorCount;
+  }
   uint16_t* reserve(uint32_t length, Entry& entry);
+  // Stores a bubble with `entry`'s counts and flag whose lists, one after
+  // the other, start at `lists`.
+  void addLists(Entry entry, const uint16_t* lists);
 
   uint32_t capacity_;
   std::deque<Entry> entries_;
