@@ -7,35 +7,46 @@
 #include "QVRemaps.h"
 
 SearchMap::SearchMap(const QVSectorArray& map)
-    : nodes_(size_t(map.count()) + 1), inStart_(size_t(map.count()) + 2) {
+    : nodes_(size_t(map.count()) + 1) {
+  // With /a every unexplored sector is uncharted; otherwise a member is
+  // uncharted when nothing at all is known of it, and a warp target when
+  // it leads nowhere.
+  auto unchartedTarget = [&](uint16_t s) {
+    const QVSector& sector = map.sector(s);
+    return Globals::avoidUnexplored ? !sector.explored : sector.outCount() == 0;
+  };
+  uint32_t inTotal = 0;
   for (uint32_t s = 1; s <= map.count(); ++s) {
     const QVSector& sector = map.sector(uint16_t(s));
     Node& node = nodes_[s];
     node.outCount = uint8_t(sector.outCount());
     node.oneWayMask = 0;
+    node.unchartedOutMask = 0;
     for (int k = 0; k < sector.outCount(); ++k) {
-      node.out[k] = sector.outWarp(k).sector;
-      if (sector.outWarp(k).oneWay) node.oneWayMask |= uint8_t(1u << k);
+      const QVWarp& warp = sector.outWarp(k);
+      node.out[k] = warp.sector;
+      if (warp.oneWay) node.oneWayMask |= uint8_t(1u << k);
+      if (unchartedTarget(warp.sector))
+        node.unchartedOutMask |= uint8_t(1u << k);
     }
-    // With /a every unexplored sector is uncharted; otherwise a member is
-    // uncharted when nothing at all is known of it, and a warp target when
-    // it leads nowhere.
     const bool dark = !sector.explored;
-    const bool deadEnd = sector.outCount() == 0;
-    node.unchartedMember = Globals::avoidUnexplored ? dark : dark && deadEnd;
-    node.unchartedTarget = Globals::avoidUnexplored ? dark : deadEnd;
-    inStart_[s + 1] = inStart_[s] + uint32_t(sector.inCount());
+    node.unchartedMember =
+        Globals::avoidUnexplored ? dark : dark && sector.outCount() == 0;
+    node.inStart = inTotal;
+    node.inCount = uint16_t(sector.inCount());
+    inTotal += uint32_t(sector.inCount());
   }
-  inSources_.resize(inStart_.back());
+  inSources_.resize(inTotal);
   for (uint32_t s = 1; s <= map.count(); ++s) {
     const QVSector& sector = map.sector(uint16_t(s));
     for (size_t k = 0; k < sector.inCount(); ++k)
-      inSources_[inStart_[s] + k] = sector.inWarp(k).sector;
+      inSources_[nodes_[s].inStart + k] = sector.inWarp(k).sector;
   }
 }
 
 BubbleSearch::BubbleSearch(const QVSectorArray& map, QVBubbleSet& prospects)
     : map_(map), prospects_(prospects), stamp_(size_t(map.count()) + 1, 0) {
+  sectors_.reserve(Globals::bubbleCapacity());
   if (Globals::maxEntrances == 1) cuts_ = std::make_unique<TwoWayCuts>(map_);
 }
 
@@ -116,14 +127,13 @@ bool BubbleSearch::closeNeighbour(uint16_t e, int k) {
     const uint16_t cur = closure_[i];
     const SearchMap::Node& node = map_.node(cur);
     if (node.unchartedMember) return false;
+    if (node.unchartedOutMask != 0) return false;
     for (int w = 0; w < node.outCount; ++w) {
-      if (map_.node(node.out[w]).unchartedTarget) return false;
       if (node.oneWayMask >> w & 1u) continue;
       if (!drawIntoClosure(e, k, node.out[w])) return false;
     }
-    const uint32_t inCount = map_.inCount(cur);
-    const uint16_t* sources = map_.inSources(cur);
-    for (uint32_t w = 0; w < inCount; ++w) {
+    const uint16_t* sources = map_.inSources(node);
+    for (uint32_t w = 0; w < node.inCount; ++w) {
       const uint16_t source = sources[w];
       if (Globals::bogusBubbles && !isBlocked(source)) continue;
       if (!drawIntoClosure(e, k, source)) return false;
@@ -164,7 +174,9 @@ bool BubbleSearch::mustFail(uint32_t blockedMask, int n) const {
 bool BubbleSearch::tryAttempt(uint16_t e, uint32_t blockedMask) {
   attempt_ += 2;
   const SearchMap::Node& entrance = map_.node(e);
-  bubble_.reseed(e);
+  sectors_.assign(1, e);
+  backDoors_.clear();
+  outsideInWarp_ = false;
   stamp_[e] = attempt_;
   uint32_t inside = 0;
   for (int k = 0; k < entrance.outCount; ++k)
@@ -180,8 +192,9 @@ bool BubbleSearch::tryAttempt(uint16_t e, uint32_t blockedMask) {
   return traverseBubble();
 }
 
+// The size checks of the growth keep the bubble within its capacity.
 void BubbleSearch::addMember(uint16_t s) {
-  if (!bubble_.addSector(s)) OutOfMemory();
+  sectors_.push_back(s);
   stamp_[s] = attempt_;
 }
 
@@ -189,8 +202,8 @@ void BubbleSearch::addMember(uint16_t s) {
 // drawn in. False only when the prospect set is full.
 bool BubbleSearch::traverseBubble() {
   bool valid = true;
-  for (uint32_t cursor = 1; cursor < bubble_.sectorCount(); ++cursor) {
-    const uint16_t current = bubble_.sectors()[cursor];
+  for (uint32_t cursor = 1; cursor < sectors_.size(); ++cursor) {
+    const uint16_t current = sectors_[cursor];
     if (map_.node(current).unchartedMember || !addWarps(current)) {
       valid = false;
       break;
@@ -198,10 +211,27 @@ bool BubbleSearch::traverseBubble() {
     if (Globals::maxEntrances > 1 && !considerCandidate(cursor))
       return reportFullSet();
   }
-  if (!valid || bubble_.sectorCount() <= Globals::minSectors) return true;
-  if (Globals::bogusBubbles && !bubble_.isBogus()) return true;
-  if (!prospects_.add(bubble_)) return reportFullSet();
+  if (!valid || sectors_.size() <= Globals::minSectors) return true;
+  if (!keep(uint32_t(sectors_.size()))) return reportFullSet();
   return true;
+}
+
+// Adds the bubble of the current growth whose entrances are the primary
+// one and the members from `frontier` on to the prospects; with /f only
+// when it is fake. False only when the prospect set is full.
+bool BubbleSearch::keep(uint32_t frontier) {
+  if (!Globals::bogusBubbles)
+    return prospects_.addGrowth(sectors_.data(), uint32_t(sectors_.size()),
+                                frontier, backDoors_.data(),
+                                uint32_t(backDoors_.size()), outsideInWarp_);
+  std::vector<uint16_t> entrances(1, sectors_[0]);
+  entrances.insert(entrances.end(), sectors_.begin() + frontier,
+                   sectors_.end());
+  const QVBubble bubble(sectors_.data(), uint32_t(sectors_.size()),
+                        entrances.data(), uint32_t(entrances.size()),
+                        backDoors_.data(), uint32_t(backDoors_.size()),
+                        outsideInWarp_);
+  return !bubble.isBogus() || prospects_.add(bubble);
 }
 
 // Draws the neighbours of member `cur` into the bubble. False when the
@@ -210,28 +240,35 @@ bool BubbleSearch::traverseBubble() {
 bool BubbleSearch::addWarps(uint16_t cur) {
   const SearchMap::Node& node = map_.node(cur);
   const uint32_t limit = Globals::bubbleCapacity();
-  if (bubble_.sectorCount() + node.outCount > limit) return false;
+  if (sectors_.size() + node.outCount > limit) return false;
+  if (node.unchartedOutMask != 0) return false;
+  // Locals, so that the stores below need not be assumed to change them.
+  uint32_t* const stamp = stamp_.data();
+  const uint32_t member = attempt_;
+  const uint32_t blocked = attempt_ + 1;
   for (int k = 0; k < node.outCount; ++k) {
     const uint16_t t = node.out[k];
-    if (map_.node(t).unchartedTarget) return false;
     if (node.oneWayMask >> k & 1u) {
-      bubble_.addBackDoor(cur);
-    } else if (!isMember(t)) {
-      if (isBlocked(t)) return false;
-      addMember(t);
+      backDoors_.push_back(cur);
+    } else if (stamp[t] != member) {
+      if (stamp[t] == blocked) return false;
+      stamp[t] = member;
+      sectors_.push_back(t);
     }
   }
-  const uint32_t inCount = map_.inCount(cur);
-  if (bubble_.sectorCount() + inCount > limit) return false;
-  const uint16_t* sources = map_.inSources(cur);
-  for (uint32_t k = 0; k < inCount; ++k) {
+  if (sectors_.size() + node.inCount > limit) return false;
+  const uint16_t* sources = map_.inSources(node);
+  const bool flagOnly = Globals::bogusBubbles;
+  for (uint32_t k = 0; k < node.inCount; ++k) {
     const uint16_t source = sources[k];
-    if (isMember(source)) continue;
-    if (isBlocked(source)) return false;
-    if (Globals::bogusBubbles)
-      bubble_.outsideInWarp = true;
-    else
-      addMember(source);
+    if (stamp[source] == member) continue;
+    if (stamp[source] == blocked) return false;
+    if (flagOnly) {
+      outsideInWarp_ = true;
+    } else {
+      stamp[source] = member;
+      sectors_.push_back(source);
+    }
   }
   return true;
 }
@@ -241,17 +278,13 @@ bool BubbleSearch::addWarps(uint16_t cur) {
 // unprocessed frontier, when it is large enough for its entrance count.
 // False only when the prospect set is full.
 bool BubbleSearch::considerCandidate(uint32_t cursor) {
-  const uint32_t total = bubble_.sectorCount();
+  const uint32_t total = uint32_t(sectors_.size());
   const uint32_t entrances = total - cursor;
   const double needed = double(Globals::entMultiplier) * double(entrances);
   if (!(needed < double(cursor + 1))) return true;
   if (cursor + 1 <= Globals::minSectors) return true;
   if (total - 1 - cursor >= Globals::maxEntrances) return true;
-  QVBubble candidate(bubble_);
-  for (uint32_t k = cursor + 1; k < total; ++k)
-    if (!candidate.addEntrance(bubble_.sectors()[k])) OutOfMemory();
-  if (Globals::bogusBubbles && !candidate.isBogus()) return true;
-  return prospects_.add(candidate);
+  return keep(cursor + 1);
 }
 
 bool BubbleSearch::reportFullSet() const {

@@ -21,31 +21,34 @@
 #include "TwoWayCuts.h"
 
 // What the growth reads of each sector, copied into one compact table so
-// that a sector's warps and flags share a cache line: the growth jumps
-// between unrelated sectors all the time. The settings of the run (/a)
-// decide which sectors are uncharted.
+// that a sector's warps, flags and where its in-warps lie share a cache
+// line: the growth jumps between unrelated sectors all the time. Whether a
+// warp's target is uncharted is kept with the warp, so that testing it does
+// not touch the target. The settings of the run (/a) decide which sectors
+// are uncharted.
 class SearchMap {
  public:
   struct Node {
     uint16_t out[QVSector::kMaxOutWarps];
+    uint32_t inStart;  // first in-warp source in the source list
+    uint16_t inCount;
     uint8_t outCount;
-    uint8_t oneWayMask;    // bit k set: out[k] has no return warp
+    uint8_t oneWayMask;  // bit k set: out[k] has no return warp
+    uint8_t
+        unchartedOutMask;  // bit k set: out[k] ends a growth that reaches it
     bool unchartedMember;  // ends a growth when processed as a member
-    bool unchartedTarget;  // ends a growth when a member warps to it
   };
 
   explicit SearchMap(const QVSectorArray& map);
 
   uint16_t count() const { return uint16_t(nodes_.size() - 1); }
   const Node& node(uint16_t s) const { return nodes_[s]; }
-  uint32_t inCount(uint16_t s) const { return inStart_[s + 1] - inStart_[s]; }
-  const uint16_t* inSources(uint16_t s) const {
-    return inSources_.data() + inStart_[s];
+  const uint16_t* inSources(const Node& node) const {
+    return inSources_.data() + node.inStart;
   }
 
  private:
   std::vector<Node> nodes_;
-  std::vector<uint32_t> inStart_;
   std::vector<uint16_t> inSources_;
 };
 
@@ -74,11 +77,18 @@ class BubbleSearch {
   bool traverseBubble();
   bool addWarps(uint16_t cur);
   bool considerCandidate(uint32_t cursor);
+  bool keep(uint32_t frontier);
   bool reportFullSet() const;
 
   const SearchMap map_;
   QVBubbleSet& prospects_;
-  QVBubble bubble_;
+  // The bubble being grown: its sectors in the order they were drawn in
+  // (the primary entrance first), its back doors, and whether a sector
+  // outside warps into it (/f). The sector list is allocated at full size
+  // once, with or without /g: it is the only bubble that grows.
+  std::vector<uint16_t> sectors_;
+  std::vector<uint16_t> backDoors_;
+  bool outsideInWarp_ = false;
   // Each sector carries a stamp naming the last attempt that drew it in or
   // blocked it, so that no test scans a list and no attempt clears
   // anything: attempt_ for a member of the current attempt, attempt_ + 1

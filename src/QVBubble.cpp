@@ -1,6 +1,7 @@
 #include "QVBubble.h"
 
 #include <algorithm>
+#include <string>
 
 #include "AbEnds.h"
 #include "Globals.h"
@@ -16,6 +17,19 @@ std::vector<uint16_t> sortedUnique(const std::vector<uint16_t>& list) {
 
 bool sortedHas(const std::vector<uint16_t>& sorted, uint16_t s) {
   return std::binary_search(sorted.begin(), sorted.end(), s);
+}
+
+// Appends the decimal digits of `value`, right-aligned with blanks in
+// `width` columns.
+void appendNumber(std::string& out, unsigned value, size_t width = 0) {
+  char digits[10];
+  size_t length = 0;
+  do {
+    digits[length++] = char('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  if (length < width) out.append(width - length, ' ');
+  while (length > 0) out += digits[--length];
 }
 
 bool listHas(const std::vector<uint16_t>& list, uint16_t s) {
@@ -120,69 +134,84 @@ bool QVBubble::isBogus() const {
   return false;
 }
 
+// The block is put together in memory and written at once: formatting
+// every number through the stream costs more than the rest of a run that
+// reports many bubbles.
 void QVBubble::writeTo(std::FILE* report) const {
   const unsigned sectorTotal = sectorCount();
   const unsigned entranceTotal = entranceCount();
-  const char* bogus = Globals::bogusBubbles ? "bogus " : "";
+  std::string block;
 
   // Headline, with the entrance list twelve to a line when there are several.
-  std::fprintf(report, "%u-sector %sbubble with ", sectorTotal - entranceTotal,
-               bogus);
+  appendNumber(block, sectorTotal - entranceTotal);
+  block += Globals::bogusBubbles ? "-sector bogus bubble with "
+                                 : "-sector bubble with ";
   if (entranceTotal == 1) {
-    std::fprintf(report, "entrance at %u.\n", unsigned(entrances_[0]));
+    block += "entrance at ";
+    appendNumber(block, entrances_[0]);
+    block += ".\n";
   } else {
-    std::fprintf(report, "%u entrances at:\n", entranceTotal);
+    appendNumber(block, entranceTotal);
+    block += " entrances at:\n";
     for (unsigned i = 0; i < entranceTotal; ++i) {
-      std::fprintf(report, "%6u", unsigned(entrances_[i]));
-      if ((i + 1) % 12 == 0 || i + 1 == entranceTotal) std::fputc('\n', report);
+      appendNumber(block, entrances_[i], 6);
+      if ((i + 1) % 12 == 0 || i + 1 == entranceTotal) block += '\n';
     }
   }
 
   // Members other than entrances, ten to a line, back doors in parentheses.
   const std::vector<uint16_t> doors = sortedUnique(entrances_);
   const std::vector<uint16_t> backDoors = sortedUnique(backDoors_);
-  std::fputs("\nSectors in bubble:\n", report);
+  block += "\nSectors in bubble:\n";
   unsigned written = 0;
   for (unsigned k = 1; k < sectorTotal; ++k) {
     const uint16_t s = sectors_[k];
     const bool last = k + 1 == sectorTotal;
     if (sortedHas(doors, s)) {
-      if (last && written % 10 != 0) std::fputc('\n', report);
+      if (last && written % 10 != 0) block += '\n';
       continue;
     }
-    if (sortedHas(backDoors, s))
-      std::fprintf(report, "(%u) ", unsigned(s));
-    else
-      std::fprintf(report, " %u  ", unsigned(s));
+    const bool backDoor = sortedHas(backDoors, s);
+    block += backDoor ? '(' : ' ';
+    appendNumber(block, s);
+    block += backDoor ? ") " : "  ";
     ++written;
-    if (written % 10 == 0 || last) std::fputc('\n', report);
+    if (written % 10 == 0 || last) block += '\n';
   }
-  std::fputc('\n', report);
+  block += '\n';
 
   // One detail line per member: one-way warps in, then every warp out.
   for (unsigned k = 0; k < sectorTotal; ++k) {
     const QVSector& sector = Globals::sectors.sector(sectors_[k]);
-    std::fprintf(report, "Sector %5u  -  ", unsigned(sectors_[k]));
+    block += "Sector ";
+    appendNumber(block, sectors_[k], 5);
+    block += "  -  ";
     for (size_t w = 0; w < sector.inCount(); ++w) {
       const QVWarp& in = sector.inWarp(w);
-      if (in.oneWay) std::fprintf(report, "<%5u> ", unsigned(in.sector));
+      if (!in.oneWay) continue;
+      block += '<';
+      appendNumber(block, in.sector, 5);
+      block += "> ";
     }
     for (int w = 0; w < sector.outCount(); ++w) {
       const QVWarp& out = sector.outWarp(w);
-      const char* format = " %5u  ";
+      const char* marks = "   ";
       if (out.oneWay)
-        format = "(%5u) ";
+        marks = "() ";
       else if (sortedHas(doors, out.sector))
-        format = "{%5u}";
+        marks = "{}";
       else if (!Globals::sectors.sector(out.sector).explored)
-        format = "[%5u]";
-      std::fprintf(report, format, unsigned(out.sector));
+        marks = "[]";
+      block += marks[0];
+      appendNumber(block, out.sector, 5);
+      block += marks + 1;
     }
-    std::fputc('\n', report);
+    block += '\n';
   }
-  std::fputs("\n", report);
-  std::fputs("----------------------------------------", report);
-  std::fputs("----------------------------------------\n\n", report);
+  block += '\n';
+  block += "----------------------------------------";
+  block += "----------------------------------------\n\n";
+  std::fwrite(block.data(), 1, block.size(), report);
   if (std::ferror(report)) FileError(202);
 }
 
@@ -221,6 +250,24 @@ bool QVBubbleSet::add(const QVBubble& bubble) {
   at = std::copy(bubble.sectors().begin(), bubble.sectors().end(), at);
   at = std::copy(bubble.entrances().begin(), bubble.entrances().end(), at);
   std::copy(bubble.backDoors().begin(), bubble.backDoors().end(), at);
+  entries_.push_back(entry);
+  return true;
+}
+
+bool QVBubbleSet::addGrowth(const uint16_t* sectors, uint32_t sectorCount,
+                            uint32_t frontier, const uint16_t* backDoors,
+                            uint32_t backDoorCount, bool outsideInWarp) {
+  if (isFull()) return false;
+  Entry entry;
+  entry.sectorCount = sectorCount;
+  entry.entranceCount = uint8_t(1 + sectorCount - frontier);
+  entry.backDoorCount = backDoorCount;
+  entry.outsideInWarp = outsideInWarp;
+  uint16_t* at = reserve(listLength(entry), entry);
+  at = std::copy(sectors, sectors + sectorCount, at);
+  *at++ = sectors[0];
+  at = std::copy(sectors + frontier, sectors + sectorCount, at);
+  std::copy(backDoors, backDoors + backDoorCount, at);
   entries_.push_back(entry);
   return true;
 }

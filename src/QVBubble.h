@@ -95,6 +95,12 @@ class QVBubbleSet {
 
   // Stores a copy of the bubble; false (and nothing stored) when full.
   bool add(const QVBubble& bubble);
+  // Stores the bubble with these sectors and back doors whose entrances are
+  // sectors[0] and the sectors from index `frontier` on; false (and nothing
+  // stored) when full.
+  bool addGrowth(const uint16_t* sectors, uint32_t sectorCount,
+                 uint32_t frontier, const uint16_t* backDoors,
+                 uint32_t backDoorCount, bool outsideInWarp);
   bool isFull() const { return entries_.size() >= capacity_; }
 
   uint32_t count() const { return uint32_t(entries_.size()); }
