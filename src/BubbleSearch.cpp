@@ -105,10 +105,11 @@ void BubbleSearch::closeNeighbours(uint16_t e) {
     if (entrance.out[k] == e) pruning_ = false;
   if (!pruning_) return;
   const uint32_t limit = Globals::bubbleCapacity();
+  cuts_->cutAt(e);
   for (int k = 0; k < entrance.outCount; ++k) {
     reach_[k] = 0;
-    doomed_[k] = 1 + cuts_->partSize(e, entrance.out[k]) > limit ||
-                 !closeNeighbour(e, k);
+    doomed_[k] =
+        1 + cuts_->partSize(entrance.out[k]) > limit || !closeNeighbour(e, k);
   }
 }
 

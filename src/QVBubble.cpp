@@ -141,6 +141,7 @@ void QVBubble::writeTo(std::FILE* report) const {
   const unsigned sectorTotal = sectorCount();
   const unsigned entranceTotal = entranceCount();
   std::string block;
+  block.reserve(256 + 80 * size_t(sectorTotal));
 
   // Headline, with the entrance list twelve to a line when there are several.
   appendNumber(block, sectorTotal - entranceTotal);

@@ -24,11 +24,8 @@ TwoWayCuts::TwoWayCuts(const SearchMap& map)
 // orders, low points and subtree sizes (the classic articulation-point
 // pass); the stack holds each open sector with the next warp to look at.
 void TwoWayCuts::search(uint16_t root) {
-  struct Frame {
-    uint16_t sector;
-    int next;
-  };
-  std::vector<Frame> stack{{root, 0}};
+  std::vector<Frame>& stack = stack_;
+  stack.assign(1, Frame{root, 0});
   nodes_[root].found = nodes_[root].low = ++counter_;
   nodes_[root].root = root;
   while (!stack.empty()) {
@@ -58,22 +55,30 @@ void TwoWayCuts::search(uint16_t root) {
   }
 }
 
-// Removing e splits off the subtree of each child c whose subtree has no
-// back edge above e (low point not below e's discovery); everything else of
-// e's tree stays together.
-uint32_t TwoWayCuts::partSize(uint16_t removed, uint16_t t) const {
+// Removing a sector splits off the subtree of each child whose subtree has
+// no back edge above it (low point not below the sector's discovery);
+// everything else of its tree stays together.
+void TwoWayCuts::cutAt(uint16_t removed) {
   const Node& cut = nodes_[removed];
-  const Node& part = nodes_[t];
-  if (part.root != cut.root) return nodes_[part.root].size;
   const SearchMap::Node& node = map_.node(removed);
-  uint32_t splitOff = 0;
+  removed_ = removed;
+  splitCount_ = 0;
+  restSize_ = nodes_[cut.root].size - 1;
   for (int k = 0; k < node.outCount; ++k) {
     if (!isTwoWayEdge(node, removed, k)) continue;
     const Node& child = nodes_[node.out[k]];
     if (child.parent != removed || child.low < cut.found) continue;
-    if (child.found <= part.found && part.found < child.found + child.size)
-      return child.size;
-    splitOff += child.size;
+    splits_[splitCount_++] = Split{child.found, child.size};
+    restSize_ -= child.size;
   }
-  return nodes_[cut.root].size - 1 - splitOff;
+}
+
+uint32_t TwoWayCuts::partSize(uint16_t t) const {
+  const Node& part = nodes_[t];
+  if (part.root != nodes_[removed_].root) return nodes_[part.root].size;
+  for (int k = 0; k < splitCount_; ++k)
+    if (splits_[k].found <= part.found &&
+        part.found < splits_[k].found + splits_[k].size)
+      return splits_[k].size;
+  return restSize_;
 }

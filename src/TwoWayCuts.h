@@ -12,17 +12,32 @@
 #include <cstdint>
 #include <vector>
 
+#include "QVSector.h"
+
 class SearchMap;
 
 class TwoWayCuts {
  public:
   explicit TwoWayCuts(const SearchMap& map);
 
+  // Removes sector `removed` (and puts back the one removed before).
+  void cutAt(uint16_t removed);
+
   // The number of sectors connected to t by two-way warps (t included) in
-  // the graph without sector `removed`. t must not be `removed`.
-  uint32_t partSize(uint16_t removed, uint16_t t) const;
+  // the graph without the removed sector. t must not be that sector.
+  uint32_t partSize(uint16_t t) const;
 
  private:
+  struct Frame {
+    uint16_t sector;
+    int next;
+  };
+  // A subtree of the search tree that the removed sector cuts off.
+  struct Split {
+    uint32_t found;
+    uint32_t size;
+  };
+
   void search(uint16_t root);
 
   const SearchMap& map_;
@@ -41,6 +56,12 @@ class TwoWayCuts {
   };
   std::vector<Node> nodes_;
   uint32_t counter_ = 0;
+  std::vector<Frame> stack_;
+
+  uint16_t removed_ = 0;
+  Split splits_[QVSector::kMaxOutWarps];
+  int splitCount_ = 0;
+  uint32_t restSize_ = 0;  // of the removed sector's tree, without splits
 };
 
 #endif
