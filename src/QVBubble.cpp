@@ -288,132 +288,195 @@ QVBubble QVBubbleSet::operator[](uint32_t i) const {
                   e.backDoorCount, e.outsideInWarp);
 }
 
-// Finds the redundant bubbles of a set without comparing every pair.
+// Finds the bubbles of a set that no other bubble makes redundant, without
+// comparing every pair.
 //
-// Any bubble that contains bubble A holds each of A's sectors, so only the
-// bubbles that hold one of them need to be looked at: A's key, the sector
-// of A held by the fewest bubbles. Only key sectors get a list of the
-// bubbles that hold them. The sorted member sets of all bubbles lie in one
-// pool, and a 64-bit signature of each (one bit per sector hash) turns most
-// candidates away before their members are compared.
-class BubbleIndex {
+// "B makes A redundant" (B contains A, and B comes later or A does not
+// contain B in turn) is transitive, so a bubble is redundant exactly when a
+// surviving bubble makes it redundant. A bubble that makes A redundant has
+// at least as many sectors, no more entrances and at least as many distinct
+// sectors, and comes later when it ties with A on all three; so the bubbles
+// are visited in that order, and each is compared only with the survivors
+// found before it: those that hold its sector held by the fewest survivors.
+// A 64-bit signature of each bubble's sectors (one bit per sector hash)
+// turns most of them away before any sectors are compared.
+class Survivors {
  public:
-  explicit BubbleIndex(const QVBubbleSet& set);
+  explicit Survivors(const QVBubbleSet& set);
 
-  // Whether another bubble makes bubble i redundant.
-  bool isRedundant(uint32_t i) const;
+  bool survives(uint32_t i) const { return survives_[i] != 0; }
 
  private:
   static uint64_t bitOf(uint16_t s) {
     return uint64_t(1) << ((uint32_t(s) * 0x9E3779B1u) >> 26);
   }
-  const uint16_t* membersBegin(uint32_t i) const {
-    return members_.data() + membersStart_[i];
-  }
-  const uint16_t* membersEnd(uint32_t i) const {
-    return members_.data() + membersStart_[i + 1];
-  }
-  uint32_t count() const { return uint32_t(sectorCount_.size()); }
-  void collectMembers(const QVBubbleSet& set);
-  void fileHolders();
-  bool contains(uint32_t outer, uint32_t inner) const;
-  bool makesRedundant(uint32_t j, uint32_t i) const {
-    if (j == i || !contains(j, i)) return false;
-    return j > i || !contains(i, j);
-  }
+  const QVBubbleSet::Entry& entry(uint32_t i) const { return set_.entries_[i]; }
+  void freshMarker();
+  void markSectors(const QVBubbleSet::Entry& e);
+  void countSectors(uint32_t i);
+  std::vector<uint32_t> visitingOrder() const;
+  template <typename Key>
+  static void sortStably(std::vector<uint32_t>& order,
+                         std::vector<uint32_t>& spare, uint32_t range, Key key);
+  bool isMadeRedundant(uint32_t i) const;
+  bool makesRedundant(uint32_t survivor, uint32_t i) const;
+  void addSurvivor(uint32_t i);
 
-  std::vector<uint16_t> members_;
-  std::vector<uint64_t> membersStart_;  // one more than there are bubbles
+  const QVBubbleSet& set_;
+  std::vector<uint32_t> distinct_;  // by bubble: distinct sectors
   std::vector<uint64_t> signature_;
-  std::vector<uint32_t> sectorCount_;
-  std::vector<uint8_t> entranceCount_;
-  std::vector<uint32_t> shared_;        // by sector: bubbles holding it
-  std::vector<uint16_t> key_;           // by bubble; 0 without members
-  std::vector<uint32_t> holdersStart_;  // by sector, one more than sectors
-  std::vector<uint32_t> holders_;       // holders of key sectors, by sector
+  std::vector<uint8_t> survives_;
+  // mark_[s] == marker_ for the sectors of the bubble being visited.
+  std::vector<uint32_t> mark_;
+  uint32_t marker_ = 0;
+  // Per survivor, in the order found: its bubble and its distinct sectors.
+  std::vector<uint32_t> survivorBubble_;
+  std::vector<uint64_t> survivorStart_;
+  std::vector<uint16_t> survivorSectors_;
+  std::vector<std::vector<uint32_t>> holders_;  // by sector: survivors
+  std::vector<uint32_t> holderCount_;           // by sector
 };
 
-BubbleIndex::BubbleIndex(const QVBubbleSet& set)
-    : membersStart_(size_t(set.count()) + 1, 0),
-      signature_(set.count(), 0),
-      sectorCount_(set.count()),
-      entranceCount_(set.count()),
-      shared_(65536, 0),
-      key_(set.count(), 0),
-      holdersStart_(65536 + 1, 0) {
-  collectMembers(set);
-  fileHolders();
-}
-
-void BubbleIndex::collectMembers(const QVBubbleSet& set) {
-  uint64_t total = 0;
-  for (const QVBubbleSet::Entry& e : set.entries_) total += e.sectorCount;
-  members_.reserve(total);
-  for (uint32_t i = 0; i < count(); ++i) {
-    const QVBubbleSet::Entry& e = set.entries_[i];
-    sectorCount_[i] = e.sectorCount;
-    entranceCount_[i] = e.entranceCount;
-    const uint16_t* sectors = set.sectorsOf(e);
-    const auto from = members_.end() - members_.begin();
-    members_.insert(members_.end(), sectors, sectors + e.sectorCount);
-    std::sort(members_.begin() + from, members_.end());
-    members_.erase(std::unique(members_.begin() + from, members_.end()),
-                   members_.end());
-    membersStart_[i + 1] = members_.size();
-    for (const uint16_t* s = membersBegin(i); s != membersEnd(i); ++s) {
-      signature_[i] |= bitOf(*s);
-      ++shared_[*s];
-    }
+Survivors::Survivors(const QVBubbleSet& set)
+    : set_(set),
+      distinct_(set.count()),
+      signature_(set.count()),
+      survives_(set.count(), 0),
+      mark_(65536, 0),
+      survivorStart_(1, 0),
+      holders_(65536),
+      holderCount_(65536, 0) {
+  for (uint32_t i = 0; i < set.count(); ++i) countSectors(i);
+  const std::vector<uint32_t> order = visitingOrder();
+  for (uint32_t i : order) {
+    markSectors(entry(i));
+    if (isMadeRedundant(i)) continue;
+    survives_[i] = 1;
+    addSurvivor(i);
   }
 }
 
-void BubbleIndex::fileHolders() {
-  std::vector<uint8_t> isKey(65536, 0);
-  for (uint32_t i = 0; i < count(); ++i) {
-    if (membersBegin(i) == membersEnd(i)) continue;
-    const uint16_t* rarest = membersBegin(i);
-    for (const uint16_t* s = rarest; s != membersEnd(i); ++s)
-      if (shared_[*s] < shared_[*rarest]) rarest = s;
-    key_[i] = *rarest;
-    isKey[*rarest] = 1;
-  }
-  for (uint32_t i = 0; i < count(); ++i)
-    for (const uint16_t* s = membersBegin(i); s != membersEnd(i); ++s)
-      if (isKey[*s]) ++holdersStart_[*s + 1u];
-  for (size_t s = 1; s < holdersStart_.size(); ++s)
-    holdersStart_[s] += holdersStart_[s - 1];
-  holders_.resize(holdersStart_.back());
-  std::vector<uint32_t> fill(holdersStart_.begin(), holdersStart_.end() - 1);
-  for (uint32_t i = 0; i < count(); ++i)
-    for (const uint16_t* s = membersBegin(i); s != membersEnd(i); ++s)
-      if (isKey[*s]) holders_[fill[*s]++] = i;
+// Largest first, then fewest entrances, most distinct sectors, latest:
+// stable counting sorts by each key, from the least important one up.
+std::vector<uint32_t> Survivors::visitingOrder() const {
+  const uint32_t n = set_.count();
+  uint32_t mostSectors = 0;
+  for (uint32_t i = 0; i < n; ++i)
+    mostSectors = std::max(mostSectors, entry(i).sectorCount);
+  std::vector<uint32_t> order(n);
+  for (uint32_t k = 0; k < n; ++k) order[k] = n - 1 - k;
+  std::vector<uint32_t> spare(n);
+  sortStably(order, spare, mostSectors + 1,
+             [&](uint32_t i) { return mostSectors - distinct_[i]; });
+  sortStably(order, spare, 256,
+             [&](uint32_t i) { return uint32_t(entry(i).entranceCount); });
+  sortStably(order, spare, mostSectors + 1,
+             [&](uint32_t i) { return mostSectors - entry(i).sectorCount; });
+  return order;
 }
 
-// A bubble without members is compared with every other.
-bool BubbleIndex::isRedundant(uint32_t i) const {
-  if (membersBegin(i) == membersEnd(i)) {
-    for (uint32_t j = 0; j < count(); ++j)
-      if (makesRedundant(j, i)) return true;
+// Reorders `order` by key(i), 0 to range - 1, keeping the order of equals.
+template <typename Key>
+void Survivors::sortStably(std::vector<uint32_t>& order,
+                           std::vector<uint32_t>& spare, uint32_t range,
+                           Key key) {
+  std::vector<uint32_t> start(size_t(range) + 1, 0);
+  for (uint32_t i : order) ++start[key(i) + 1];
+  for (uint32_t k = 1; k <= range; ++k) start[k] += start[k - 1];
+  for (uint32_t i : order) spare[start[key(i)]++] = i;
+  order.swap(spare);
+}
+
+// A marker no sector carries yet.
+void Survivors::freshMarker() {
+  if (++marker_ != 0) return;
+  std::fill(mark_.begin(), mark_.end(), 0);
+  marker_ = 1;
+}
+
+// Marks the sectors of a bubble, taking back the marks of the last one.
+void Survivors::markSectors(const QVBubbleSet::Entry& e) {
+  freshMarker();
+  const uint16_t* sectors = set_.sectorsOf(e);
+  for (uint32_t k = 0; k < e.sectorCount; ++k) mark_[sectors[k]] = marker_;
+}
+
+// Counts the distinct sectors of bubble i and makes its signature.
+void Survivors::countSectors(uint32_t i) {
+  const QVBubbleSet::Entry& e = entry(i);
+  freshMarker();
+  const uint16_t* sectors = set_.sectorsOf(e);
+  uint32_t distinct = 0;
+  uint64_t signature = 0;
+  for (uint32_t k = 0; k < e.sectorCount; ++k) {
+    if (mark_[sectors[k]] == marker_) continue;
+    mark_[sectors[k]] = marker_;
+    ++distinct;
+    signature |= bitOf(sectors[k]);
+  }
+  distinct_[i] = distinct;
+  signature_[i] = signature;
+}
+
+// Bubble i's sectors are marked. A bubble without sectors is held by none,
+// so it is compared with every survivor.
+bool Survivors::isMadeRedundant(uint32_t i) const {
+  const QVBubbleSet::Entry& e = entry(i);
+  if (e.sectorCount == 0) {
+    for (uint32_t k = 0; k < survivorBubble_.size(); ++k)
+      if (makesRedundant(k, i)) return true;
     return false;
   }
-  const uint16_t key = key_[i];
-  for (uint32_t k = holdersStart_[key]; k < holdersStart_[key + 1u]; ++k)
-    if (makesRedundant(holders_[k], i)) return true;
+  const uint16_t* sectors = set_.sectorsOf(e);
+  uint16_t key = sectors[0];
+  for (uint32_t k = 1; k < e.sectorCount; ++k)
+    if (holderCount_[sectors[k]] < holderCount_[key]) key = sectors[k];
+  for (uint32_t survivor : holders_[key])
+    if (makesRedundant(survivor, i)) return true;
   return false;
 }
 
-bool BubbleIndex::contains(uint32_t outer, uint32_t inner) const {
-  if (sectorCount_[outer] < sectorCount_[inner]) return false;
-  if (entranceCount_[inner] < entranceCount_[outer]) return false;
-  if ((signature_[inner] & ~signature_[outer]) != 0) return false;
-  return std::includes(membersBegin(outer), membersEnd(outer),
-                       membersBegin(inner), membersEnd(inner));
+// Whether the survivor makes bubble i (whose sectors are marked) redundant.
+bool Survivors::makesRedundant(uint32_t survivor, uint32_t i) const {
+  const uint32_t j = survivorBubble_[survivor];
+  const QVBubbleSet::Entry& outer = entry(j);
+  const QVBubbleSet::Entry& inner = entry(i);
+  if (outer.sectorCount < inner.sectorCount) return false;
+  if (inner.entranceCount < outer.entranceCount) return false;
+  if ((signature_[i] & ~signature_[j]) != 0) return false;
+  uint32_t shared = 0;
+  for (uint64_t k = survivorStart_[survivor]; k < survivorStart_[survivor + 1];
+       ++k)
+    if (mark_[survivorSectors_[k]] == marker_) ++shared;
+  if (shared != distinct_[i]) return false;
+  // The survivor contains bubble i; i contains it in turn when they have
+  // the same counts and the same distinct sectors.
+  const bool mutual = inner.sectorCount == outer.sectorCount &&
+                      inner.entranceCount == outer.entranceCount &&
+                      distinct_[i] == distinct_[j];
+  return j > i || !mutual;
+}
+
+void Survivors::addSurvivor(uint32_t i) {
+  const uint32_t survivor = uint32_t(survivorBubble_.size());
+  survivorBubble_.push_back(i);
+  const QVBubbleSet::Entry& e = entry(i);
+  const uint16_t* sectors = set_.sectorsOf(e);
+  for (uint32_t k = 0; k < e.sectorCount; ++k) {
+    // Each distinct sector once: the marks are taken back as it is added.
+    if (mark_[sectors[k]] != marker_) continue;
+    mark_[sectors[k]] = 0;
+    survivorSectors_.push_back(sectors[k]);
+    holders_[sectors[k]].push_back(survivor);
+    ++holderCount_[sectors[k]];
+  }
+  survivorStart_.push_back(survivorSectors_.size());
 }
 
 void QVBubbleSet::trimBubblesTo(QVBubbleSet& result) const {
-  BubbleIndex index(*this);
+  const Survivors survivors(*this);
   for (uint32_t i = 0; i < count(); ++i) {
-    if (index.isRedundant(i)) continue;
+    if (!survivors.survives(i)) continue;
     if (!result.isFull()) result.addLists(entries_[i], sectorsOf(entries_[i]));
   }
 }

@@ -115,7 +115,7 @@ class QVBubbleSet {
   void trimBubblesTo(QVBubbleSet& result) const;
 
  private:
-  friend class BubbleIndex;
+  friend class Survivors;
 
   // Where a bubble's lists lie: sectors, entrances and back doors, one
   // after the other, from `start` in chunk `chunk` of the pool.
