@@ -8,9 +8,10 @@
 // alternately RUNS times each (default 5), and the same workload is run
 // RUNS times on a 16384-sector universe of the same kind. Standard input
 // is /dev/null, standard output and the report are thrown away. Printed
-// per workload: median wall times, the ratio of run to floor, the peak
-// resident memory of the run and the floor (the largest of the runs), and
-// the ratio of the 65535-sector run to the 16384-sector run.
+// per workload: median wall and CPU times, the ratios of run to floor, the
+// peak resident memory of the run and the floor (the largest of the runs),
+// and the ratios of the 65535-sector run to the 16384-sector run. On a busy
+// machine the CPU times are the steadier figures.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -60,7 +61,8 @@ const std::vector<Workload> kWorkloads = {
 };
 
 struct Measure {
-  double seconds;
+  double seconds;     // wall clock
+  double cpuSeconds;  // user and system
   long peakKb;
 };
 
@@ -118,7 +120,10 @@ Measure runOnce(const std::vector<std::string>& args) {
   }
   const std::chrono::duration<double> elapsed =
       std::chrono::steady_clock::now() - start;
-  return {elapsed.count(), usage.ru_maxrss};
+  const double cpu =
+      double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return {elapsed.count(), cpu, usage.ru_maxrss};
 }
 
 std::vector<std::string> arguments(const Workload& w, unsigned size,
@@ -144,10 +149,12 @@ double median(std::vector<double> values) {
 
 struct Series {
   std::vector<double> seconds;
+  std::vector<double> cpuSeconds;
   long peakKb = 0;
 
   void add(const Measure& m) {
     seconds.push_back(m.seconds);
+    cpuSeconds.push_back(m.cpuSeconds);
     peakKb = std::max(peakKb, m.peakKb);
   }
 };
@@ -162,8 +169,13 @@ void benchmark(const Workload& w, int runs) {
   const double r = median(run.seconds);
   const double f = median(floor.seconds);
   const double s = median(small.seconds);
-  std::printf("%-28s %8.3f %8.3f %7.1f %8.1f %8.1f %8.3f %7.2f\n", w.title, r,
-              f, r / f, run.peakKb / 1024.0, floor.peakKb / 1024.0, s, r / s);
+  const double rc = median(run.cpuSeconds);
+  const double fc = median(floor.cpuSeconds);
+  const double sc = median(small.cpuSeconds);
+  std::printf(
+      "%-27s %6.3f %6.3f %5.1f  %6.3f %6.3f %5.1f  %6.1f %6.1f  %5.2f %5.2f\n",
+      w.title, r, f, r / f, rc, fc, rc / fc, run.peakKb / 1024.0,
+      floor.peakKb / 1024.0, r / s, rc / sc);
   std::fflush(stdout);
 }
 
@@ -179,10 +191,15 @@ int main(int argc, char** argv) {
   mkdir((gBuild + "/universes").c_str(), 0777);
   for (const Kind* kind : {&kStandard, &kSparse})
     for (unsigned size : {16384u, 65535u}) generate(*kind, size);
-  std::printf("Medians of %d alternating runs; times in s, memory in MB.\n",
-              runs);
-  std::printf("%-28s %8s %8s %7s %8s %8s %8s %7s\n", "workload", "run", "floor",
-              "ratio", "run MB", "floor MB", "16384", "scaling");
+  std::printf(
+      "Medians of %d alternating runs: wall and CPU (user + system) seconds\n"
+      "of the run and its floor and their ratio, the peak resident memory of\n"
+      "the run and the floor in MB, and the ratios (wall, CPU) of the\n"
+      "65535-sector run to the 16384-sector run.\n",
+      runs);
+  std::printf("%-27s %6s %6s %5s  %6s %6s %5s  %6s %6s  %5s %5s\n", "workload",
+              "wall", "floor", "ratio", "cpu", "floor", "ratio", "MB", "floor",
+              "scale", "cpu");
   for (const Workload& w : kWorkloads) benchmark(w, runs);
   return 0;
 }
