@@ -93,8 +93,8 @@ bool BubbleSearch::prospectEntrance(uint16_t e) {
 // A successful growth with neighbour k inside holds k's closure: all that
 // the growth rules draw in from k alone without passing the entrance. It
 // must fail when that closure, or the two-way part around k that the
-// closure includes, is larger than a bubble may be, or meets an uncharted
-// sector; and it holds every other neighbour the closure reaches, so it
+// closure includes, is larger than a bubble may be, or holds a sector that
+// ends a growth; and it holds every other neighbour the closure reaches, so it
 // fails when one of those is outside. Every test here is one that the
 // growth itself would fail on, so the attempts kept, their order and what
 // they find are unchanged.
@@ -108,8 +108,9 @@ void BubbleSearch::closeNeighbours(uint16_t e) {
   cuts_->cutAt(e);
   for (int k = 0; k < entrance.outCount; ++k) {
     reach_[k] = 0;
+    const TwoWayCuts::Part part = cuts_->partOf(entrance.out[k]);
     doomed_[k] =
-        1 + cuts_->partSize(entrance.out[k]) > limit || !closeNeighbour(e, k);
+        1 + part.size > limit || part.failing > 0 || !closeNeighbour(e, k);
   }
 }
 
@@ -144,7 +145,9 @@ bool BubbleSearch::closeNeighbour(uint16_t e, int k) {
 }
 
 // Adds s to neighbour k's closure, or notes it as reached when it is another
-// neighbour of entrance e. False when the closure outgrows the size limit.
+// neighbour of entrance e. False when the closure outgrows the size limit
+// or takes in a sector that fails as soon as it is processed: failing here
+// already spares growing the closure any further.
 bool BubbleSearch::drawIntoClosure(uint16_t e, int k, uint16_t s) {
   if (isMember(s)) return true;
   if (isBlocked(s)) {
@@ -153,6 +156,7 @@ bool BubbleSearch::drawIntoClosure(uint16_t e, int k, uint16_t s) {
       if (entrance.out[j] == s) reach_[k] |= uint8_t(1u << j);
     return true;
   }
+  if (map_.endsGrowth(s)) return false;
   stamp_[s] = attempt_;
   closure_.push_back(s);
   return 1 + closure_.size() <= Globals::bubbleCapacity();

@@ -43,6 +43,10 @@ class SearchMap {
 
   uint16_t count() const { return uint16_t(nodes_.size() - 1); }
   const Node& node(uint16_t s) const { return nodes_[s]; }
+  // Whether a growth fails as soon as it processes the sector.
+  bool endsGrowth(uint16_t s) const {
+    return nodes_[s].unchartedMember || nodes_[s].unchartedOutMask != 0;
+  }
   const uint16_t* inSources(const Node& node) const {
     return inSources_.data() + node.inStart;
   }

@@ -17,6 +17,8 @@ bool isTwoWayEdge(const SearchMap::Node& node, uint16_t self, int k) {
 TwoWayCuts::TwoWayCuts(const SearchMap& map)
     : map_(map), nodes_(size_t(map.count()) + 1) {
   for (uint32_t s = 1; s <= map.count(); ++s)
+    nodes_[s].subtree.failing = map.endsGrowth(uint16_t(s)) ? 1 : 0;
+  for (uint32_t s = 1; s <= map.count(); ++s)
     if (nodes_[s].found == 0) search(uint16_t(s));
 }
 
@@ -50,7 +52,8 @@ void TwoWayCuts::search(uint16_t root) {
     if (s != root) {
       const uint16_t p = nodes_[s].parent;
       nodes_[p].low = std::min(nodes_[p].low, nodes_[s].low);
-      nodes_[p].size += nodes_[s].size;
+      nodes_[p].subtree.size += nodes_[s].subtree.size;
+      nodes_[p].subtree.failing += nodes_[s].subtree.failing;
     }
   }
 }
@@ -63,22 +66,25 @@ void TwoWayCuts::cutAt(uint16_t removed) {
   const SearchMap::Node& node = map_.node(removed);
   removed_ = removed;
   splitCount_ = 0;
-  restSize_ = nodes_[cut.root].size - 1;
+  const Part& tree = nodes_[cut.root].subtree;
+  rest_ =
+      Part{tree.size - 1, tree.failing - (map_.endsGrowth(removed) ? 1 : 0)};
   for (int k = 0; k < node.outCount; ++k) {
     if (!isTwoWayEdge(node, removed, k)) continue;
     const Node& child = nodes_[node.out[k]];
     if (child.parent != removed || child.low < cut.found) continue;
-    splits_[splitCount_++] = Split{child.found, child.size};
-    restSize_ -= child.size;
+    splits_[splitCount_++] = Split{child.found, child.subtree};
+    rest_.size -= child.subtree.size;
+    rest_.failing -= child.subtree.failing;
   }
 }
 
-uint32_t TwoWayCuts::partSize(uint16_t t) const {
+TwoWayCuts::Part TwoWayCuts::partOf(uint16_t t) const {
   const Node& part = nodes_[t];
-  if (part.root != nodes_[removed_].root) return nodes_[part.root].size;
+  if (part.root != nodes_[removed_].root) return nodes_[part.root].subtree;
   for (int k = 0; k < splitCount_; ++k)
     if (splits_[k].found <= part.found &&
-        part.found < splits_[k].found + splits_[k].size)
-      return splits_[k].size;
-  return restSize_;
+        part.found < splits_[k].found + splits_[k].part.size)
+      return splits_[k].part;
+  return rest_;
 }

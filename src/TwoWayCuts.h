@@ -2,10 +2,13 @@
 //
 // A bubble that holds a sector holds everything that sector reaches over
 // two-way warps without passing the entrance, because the search always
-// follows two-way warps. So when that part alone is larger than a bubble may
-// be, no bubble with that sector inside can be found from that entrance.
-// TwoWayCuts answers "how large is t's part once e is removed" for any e and
-// t after one depth-first pass over the whole graph.
+// follows two-way warps, and its growth processes every one of them. So
+// when that part alone is larger than a bubble may be, or holds a sector
+// that ends a growth as soon as it is processed (an uncharted one, or one
+// with a warp to an uncharted one), no bubble with that sector inside can
+// be found from that entrance. TwoWayCuts answers "how large is t's part
+// once e is removed, and how many of its sectors end a growth" for any e
+// and t after one depth-first pass over the whole graph.
 #ifndef ZARNOOK_TWOWAYCUTS_H
 #define ZARNOOK_TWOWAYCUTS_H
 
@@ -23,9 +26,14 @@ class TwoWayCuts {
   // Removes sector `removed` (and puts back the one removed before).
   void cutAt(uint16_t removed);
 
-  // The number of sectors connected to t by two-way warps (t included) in
-  // the graph without the removed sector. t must not be that sector.
-  uint32_t partSize(uint16_t t) const;
+  // The sectors connected to t by two-way warps (t included) in the graph
+  // without the removed sector: how many, and how many of them end a
+  // growth. t must not be the removed sector.
+  struct Part {
+    uint32_t size;
+    uint32_t failing;
+  };
+  Part partOf(uint16_t t) const;
 
  private:
   struct Frame {
@@ -35,7 +43,7 @@ class TwoWayCuts {
   // A subtree of the search tree that the removed sector cuts off.
   struct Split {
     uint32_t found;
-    uint32_t size;
+    Part part;
   };
 
   void search(uint16_t root);
@@ -44,13 +52,13 @@ class TwoWayCuts {
 
   // Per sector, together so that one question reads few cache lines: the
   // order of discovery (0 = not yet found), the lowest discovery order
-  // reachable from its subtree by one back edge, the size of its subtree,
-  // its parent in the search tree, and the root of its tree, whose size is
-  // the size of the whole tree.
+  // reachable from its subtree by one back edge, the size of its subtree
+  // and how many of those end a growth, its parent in the search tree, and
+  // the root of its tree, whose subtree is the whole tree.
   struct Node {
     uint32_t found = 0;
     uint32_t low = 0;
-    uint32_t size = 1;
+    Part subtree = {1, 0};
     uint16_t parent = 0;
     uint16_t root = 0;
   };
@@ -61,7 +69,7 @@ class TwoWayCuts {
   uint16_t removed_ = 0;
   Split splits_[QVSector::kMaxOutWarps];
   int splitCount_ = 0;
-  uint32_t restSize_ = 0;  // of the removed sector's tree, without splits
+  Part rest_ = {0, 0};  // of the removed sector's tree, without splits
 };
 
 #endif

@@ -1,7 +1,7 @@
 // The two-way-warp graph cut at one sector: the size of the part around
-// another sector, on a small map with a triangle, a ring hanging off it by
-// one sector, a one-way warp, a sector warping to itself and a loose
-// sector.
+// another sector and how many of its sectors end a growth, on a small map
+// with a triangle, a ring hanging off it by one sector, a one-way warp, a
+// sector warping to itself and a loose sector.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,13 +15,15 @@ namespace {
 
 struct PartCase {
   uint16_t removed, t;
-  uint32_t expected;
+  uint32_t size, failing;
 };
 
 class TwoWayCutsTest : public testing::Test {
  protected:
   // 1-2-3 a triangle, 3-4 a bridge, 4-5-6 a ring, 6-7 two-way, 7->8
-  // one-way, 9 warps to itself, 10 has no warps.
+  // one-way, 9 warps to itself, 10 has no warps. Nothing is explored, so
+  // 8 and 10 (no warps out) are uncharted, and 7 warps to an uncharted
+  // sector: these three end a growth.
   void SetUp() override {
     Globals::totalSectors = 10;
     Globals::sectors.rebuild(10);
@@ -54,22 +56,24 @@ class TwoWayCutsTest : public testing::Test {
 
 TEST_F(TwoWayCutsTest, PartSizesAfterRemovingOneSector) {
   const PartCase cases[] = {
-      {3, 1, 2},               // the triangle's other two sectors
-      {3, 4, 4},               // the ring and 7 hang off 3
-      {4, 3, 3},               // the triangle, cut off by 4
-      {4, 5, 3},               // 5, 6 and 7 stay together
-      {1, 2, 6},               // the triangle holds without 1
-      {6, 7, 1},               // 7 is cut off; its warp to 8 is one-way
-      {7, 6, 6},  {7, 8, 1},   // 8 has no two-way warp
-      {1, 9, 1},               // a warp to itself connects nothing
-      {1, 10, 1}, {10, 5, 7},  // removing a loose sector changes nothing
+      {3, 1, 2, 0},                  // the triangle's other two sectors
+      {3, 4, 4, 1},                  // the ring and 7 hang off 3
+      {4, 3, 3, 0},                  // the triangle, cut off by 4
+      {4, 5, 3, 1},                  // 5, 6 and 7 stay together
+      {1, 2, 6, 1},                  // the triangle holds without 1
+      {6, 7, 1, 1},                  // 7 is cut off; its warp to 8 is one-way
+      {7, 6, 6, 0},  {7, 8, 1, 1},   // 8 has no two-way warp
+      {1, 9, 1, 0},                  // a warp to itself connects nothing
+      {1, 10, 1, 1}, {10, 5, 7, 1},  // removing a loose sector changes nothing
   };
   const SearchMap map(Globals::sectors);
   TwoWayCuts cuts(map);
   for (const PartCase& c : cases) {
     cuts.cutAt(c.removed);
-    EXPECT_EQ(c.expected, cuts.partSize(c.t))
-        << "without " << c.removed << ", part of " << c.t;
+    const TwoWayCuts::Part part = cuts.partOf(c.t);
+    EXPECT_EQ(c.size, part.size) << "without " << c.removed << ", " << c.t;
+    EXPECT_EQ(c.failing, part.failing)
+        << "without " << c.removed << ", " << c.t;
   }
 }
 
