@@ -20,16 +20,16 @@ bool sortedHas(const std::vector<uint16_t>& sorted, uint16_t s) {
 }
 
 // Appends the decimal digits of `value`, right-aligned with blanks in
-// `width` columns.
+// `width` columns (at most 10).
 void appendNumber(std::string& out, unsigned value, size_t width = 0) {
-  char digits[10];
-  size_t length = 0;
+  char text[10];
+  size_t start = sizeof text;
   do {
-    digits[length++] = char('0' + value % 10);
+    text[--start] = char('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  if (length < width) out.append(width - length, ' ');
-  while (length > 0) out += digits[--length];
+  while (sizeof text - start < width) text[--start] = ' ';
+  out.append(text + start, sizeof text - start);
 }
 
 bool listHas(const std::vector<uint16_t>& list, uint16_t s) {
