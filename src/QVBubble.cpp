@@ -348,7 +348,14 @@ Survivors::Survivors(const QVBubbleSet& set)
       holderCount_(65536, 0) {
   for (uint32_t i = 0; i < set.count(); ++i) countSectors(i);
   const std::vector<uint32_t> order = visitingOrder();
-  for (uint32_t i : order) {
+  // The order jumps all over the pool: fetch the bubbles a few visits ahead.
+  constexpr size_t kAhead = 8;
+  for (size_t k = 0; k < order.size(); ++k) {
+    if (k + 2 * kAhead < order.size())
+      __builtin_prefetch(&entry(order[k + 2 * kAhead]));
+    if (k + kAhead < order.size())
+      __builtin_prefetch(set_.sectorsOf(entry(order[k + kAhead])));
+    const uint32_t i = order[k];
     markSectors(entry(i));
     if (isMadeRedundant(i)) continue;
     survives_[i] = 1;
