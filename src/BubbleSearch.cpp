@@ -284,11 +284,11 @@ bool BubbleSearch::addWarps(uint16_t cur) {
 // False only when the prospect set is full.
 bool BubbleSearch::considerCandidate(uint32_t cursor) {
   const uint32_t total = uint32_t(sectors_.size());
+  if (cursor + 1 <= Globals::minSectors) return true;
+  if (total - 1 - cursor >= Globals::maxEntrances) return true;
   const uint32_t entrances = total - cursor;
   const double needed = double(Globals::entMultiplier) * double(entrances);
   if (!(needed < double(cursor + 1))) return true;
-  if (cursor + 1 <= Globals::minSectors) return true;
-  if (total - 1 - cursor >= Globals::maxEntrances) return true;
   return keep(cursor + 1);
 }
 
