@@ -318,9 +318,18 @@ class Survivors {
   template <typename Key>
   static void sortStably(std::vector<uint32_t>& order,
                          std::vector<uint32_t>& spare, uint32_t range, Key key);
-  bool isMadeRedundant(uint32_t i) const;
-  bool makesRedundant(uint32_t survivor, uint32_t i) const;
-  void addSurvivor(uint32_t i);
+  // What the comparisons read of a bubble, in one place.
+  struct Summary {
+    uint64_t signature;
+    uint32_t bubble;
+    uint32_t sectorCount;
+    uint32_t distinct;
+    uint32_t entranceCount;
+  };
+  Summary summaryOf(uint32_t i) const;
+  bool isMadeRedundant(const Summary& bubble) const;
+  bool makesRedundant(uint32_t survivor, const Summary& inner) const;
+  void addSurvivor(const Summary& bubble);
 
   const QVBubbleSet& set_;
   std::vector<uint32_t> distinct_;  // by bubble: distinct sectors
@@ -329,8 +338,8 @@ class Survivors {
   // mark_[s] == marker_ for the sectors of the bubble being visited.
   std::vector<uint32_t> mark_;
   uint32_t marker_ = 0;
-  // Per survivor, in the order found: its bubble and its distinct sectors.
-  std::vector<uint32_t> survivorBubble_;
+  // Per survivor, in the order found: its summary and its distinct sectors.
+  std::vector<Summary> survivor_;
   std::vector<uint64_t> survivorStart_;
   std::vector<uint16_t> survivorSectors_;
   std::vector<std::vector<uint32_t>> holders_;  // by sector: survivors
@@ -357,9 +366,10 @@ Survivors::Survivors(const QVBubbleSet& set)
       __builtin_prefetch(set_.sectorsOf(entry(order[k + kAhead])));
     const uint32_t i = order[k];
     markSectors(entry(i));
-    if (isMadeRedundant(i)) continue;
+    const Summary bubble = summaryOf(i);
+    if (isMadeRedundant(bubble)) continue;
     survives_[i] = 1;
-    addSurvivor(i);
+    addSurvivor(bubble);
   }
 }
 
@@ -427,49 +437,52 @@ void Survivors::countSectors(uint32_t i) {
 
 // Bubble i's sectors are marked. A bubble without sectors is held by none,
 // so it is compared with every survivor.
-bool Survivors::isMadeRedundant(uint32_t i) const {
+Survivors::Summary Survivors::summaryOf(uint32_t i) const {
   const QVBubbleSet::Entry& e = entry(i);
-  if (e.sectorCount == 0) {
-    for (uint32_t k = 0; k < survivorBubble_.size(); ++k)
-      if (makesRedundant(k, i)) return true;
+  return Summary{signature_[i], i, e.sectorCount, distinct_[i],
+                 e.entranceCount};
+}
+
+bool Survivors::isMadeRedundant(const Summary& bubble) const {
+  if (bubble.sectorCount == 0) {
+    for (uint32_t k = 0; k < survivor_.size(); ++k)
+      if (makesRedundant(k, bubble)) return true;
     return false;
   }
-  const uint16_t* sectors = set_.sectorsOf(e);
+  const uint16_t* sectors = set_.sectorsOf(entry(bubble.bubble));
   uint16_t key = sectors[0];
-  for (uint32_t k = 1; k < e.sectorCount; ++k)
+  for (uint32_t k = 1; k < bubble.sectorCount; ++k)
     if (holderCount_[sectors[k]] < holderCount_[key]) key = sectors[k];
   for (uint32_t survivor : holders_[key])
-    if (makesRedundant(survivor, i)) return true;
+    if (makesRedundant(survivor, bubble)) return true;
   return false;
 }
 
-// Whether the survivor makes bubble i (whose sectors are marked) redundant.
-bool Survivors::makesRedundant(uint32_t survivor, uint32_t i) const {
-  const uint32_t j = survivorBubble_[survivor];
-  const QVBubbleSet::Entry& outer = entry(j);
-  const QVBubbleSet::Entry& inner = entry(i);
+// Whether the survivor makes the bubble (whose sectors are marked)
+// redundant.
+bool Survivors::makesRedundant(uint32_t survivor, const Summary& inner) const {
+  const Summary& outer = survivor_[survivor];
   if (outer.sectorCount < inner.sectorCount) return false;
   if (inner.entranceCount < outer.entranceCount) return false;
-  if ((signature_[i] & ~signature_[j]) != 0) return false;
+  if ((inner.signature & ~outer.signature) != 0) return false;
   uint32_t shared = 0;
   for (uint64_t k = survivorStart_[survivor]; k < survivorStart_[survivor + 1];
        ++k)
     if (mark_[survivorSectors_[k]] == marker_) ++shared;
-  if (shared != distinct_[i]) return false;
-  // The survivor contains bubble i; i contains it in turn when they have
-  // the same counts and the same distinct sectors.
+  if (shared != inner.distinct) return false;
+  // The survivor contains the bubble, which contains it in turn when they
+  // have the same counts and the same distinct sectors.
   const bool mutual = inner.sectorCount == outer.sectorCount &&
                       inner.entranceCount == outer.entranceCount &&
-                      distinct_[i] == distinct_[j];
-  return j > i || !mutual;
+                      inner.distinct == outer.distinct;
+  return outer.bubble > inner.bubble || !mutual;
 }
 
-void Survivors::addSurvivor(uint32_t i) {
-  const uint32_t survivor = uint32_t(survivorBubble_.size());
-  survivorBubble_.push_back(i);
-  const QVBubbleSet::Entry& e = entry(i);
-  const uint16_t* sectors = set_.sectorsOf(e);
-  for (uint32_t k = 0; k < e.sectorCount; ++k) {
+void Survivors::addSurvivor(const Summary& bubble) {
+  const uint32_t survivor = uint32_t(survivor_.size());
+  survivor_.push_back(bubble);
+  const uint16_t* sectors = set_.sectorsOf(entry(bubble.bubble));
+  for (uint32_t k = 0; k < bubble.sectorCount; ++k) {
     // Each distinct sector once: the marks are taken back as it is added.
     if (mark_[sectors[k]] != marker_) continue;
     mark_[sectors[k]] = 0;
