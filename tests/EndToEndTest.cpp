@@ -1,6 +1,11 @@
-// Runs every case file under tests/cases: the built program is started in a
-// fresh directory holding the case's input files, and its standard output,
-// exit status and written files are compared byte for byte.
+// Runs every case file under tests/cases, and every row of the usage table
+// (tests/usage.table): the built program is started in a fresh directory
+// holding the case's input files, and its standard output, exit status and
+// written files are compared byte for byte.
+//
+// The whole usage text is written out once, in the case of a run without
+// arguments; every other case that ends by showing it names only the usage
+// code and its data.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,16 +30,58 @@ std::vector<std::string> caseNames() {
   return names;
 }
 
-class EndToEnd : public testing::TestWithParam<std::string> {};
-
-TEST_P(EndToEnd, MatchesExpectedOutput) {
+CaseFile readCase(const std::string& name) {
   std::string text;
-  ASSERT_TRUE(testsupport::readFile(
-      std::string(ZARNOOK_CASES_DIR) + "/" + GetParam() + ".case", text));
-  CaseFile expected;
+  EXPECT_TRUE(testsupport::readFile(
+      std::string(ZARNOOK_CASES_DIR) + "/" + name + ".case", text))
+      << name;
+  CaseFile parsed;
   std::string error;
-  ASSERT_TRUE(expected.parse(text, error)) << error;
+  EXPECT_TRUE(parsed.parse(text, error)) << name << ": " << error;
+  return parsed;
+}
 
+// The line that follows the usage text for each usage code, before its data;
+// codes without a line add nothing.
+std::string usageLine(int code, const std::string& data) {
+  switch (code) {
+    case 1:
+      return "\nInvalid minimum number of sectors: " + data + "\n";
+    case 2:
+      return "\nInvalid maximum number of sectors: " + data + "\n";
+    case 3:
+      return "\nBad sector data filename: " + data + "\n";
+    case 4:
+      return "\nBad report filename: " + data + "\n";
+    case 5:
+      return "\nInvalid number of sectors: " + data + "\n";
+    case 6:
+      return "\nInvalid parameter: " + data + "\n\n";
+    case 7:
+      return "\nInvalid maximum number of entrances: " + data + "\n";
+    case 10:
+      return "\nInvalid entrance multiplier: " + data + "\n";
+    case 12:
+      return "\nNo sector data file provided.\n";
+    case 13:
+      return "\nDuplicate option: " + data + "\n";
+    case 14:
+      return "\nInvalid maximum number of bubbles: " + data + "\n";
+    default:
+      return "";
+  }
+}
+
+std::string usageOutput(int code, const std::string& data) {
+  static const std::string usageText =
+      readCase("usage_no_arguments").expectedStdout;
+  return usageText + usageLine(code, data);
+}
+
+void checkRun(CaseFile expected) {
+  if (expected.usageCode >= 0)
+    expected.expectedStdout =
+        usageOutput(expected.usageCode, expected.usageData);
   TempDir dir;
   for (const CaseFile::NamedBytes& input : expected.inputs)
     testsupport::writeFile(dir.file(input.name), input.bytes);
@@ -58,6 +105,24 @@ TEST_P(EndToEnd, MatchesExpectedOutput) {
   }
 }
 
+class EndToEnd : public testing::TestWithParam<std::string> {};
+
+TEST_P(EndToEnd, MatchesExpectedOutput) { checkRun(readCase(GetParam())); }
+
+std::vector<UsageRow> usageRows() {
+  std::string text;
+  std::vector<UsageRow> rows;
+  std::string error;
+  if (!testsupport::readFile(ZARNOOK_USAGE_TABLE, text) ||
+      !parseUsageTable(text, rows, error))
+    ADD_FAILURE() << "usage table: " << error;
+  return rows;
+}
+
+class UsageEnd : public testing::TestWithParam<UsageRow> {};
+
+TEST_P(UsageEnd, ShowsTheUsageText) { checkRun(GetParam().run); }
+
 std::string testName(const testing::TestParamInfo<std::string>& info) {
   std::string name = info.param;
   for (char& c : name)
@@ -67,5 +132,12 @@ std::string testName(const testing::TestParamInfo<std::string>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, testing::ValuesIn(caseNames()),
                          testName);
+
+std::string rowName(const testing::TestParamInfo<UsageRow>& info) {
+  return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Usage, UsageEnd, testing::ValuesIn(usageRows()),
+                         rowName);
 
 }  // namespace
