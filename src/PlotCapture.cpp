@@ -51,9 +51,13 @@ class PlotLines {
   std::vector<std::string_view> tokens_;
 };
 
+// The plot progress is wider than the usual counter: "start -> destination"
+// fills 14 columns, and as many backspaces go back over the last one shown.
+constexpr int kPlotProgressWidth = 14;
+
 void showPlotProgress(uint16_t start, uint16_t destination) {
-  std::printf("\b\b\b\b\b\b\b\b\b\b\b\b\b\b%5u -> %5u", unsigned(start),
-              unsigned(destination));
+  for (int i = 0; i < kPlotProgressWidth; ++i) std::fputc('\b', stdout);
+  std::printf("%5u -> %5u", unsigned(start), unsigned(destination));
   std::fflush(stdout);
 }
 

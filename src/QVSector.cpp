@@ -58,7 +58,7 @@ void showProgress(unsigned long value) {
 void QVSectorArray::setOneWayStatus() {
   const uint16_t total = Globals::totalSectors;
   for (uint32_t i = 1; i <= total; ++i) {
-    if (i % 50 == 0 || i == total) showProgress(i);
+    if (i % kProgressInterval == 0 || i == total) showProgress(i);
     QVSector& s = sector(uint16_t(i));
     // A warp has a return warp when the other sector's out-warps lead back
     // here; the paired lists make that the same as this sector's own test.

@@ -105,4 +105,8 @@ class QVSectorArray {
 // right-aligned in five columns, and a flush.
 void showProgress(unsigned long value);
 
+// The loaders, the writer and the one-way pass show their progress at every
+// this many sectors (or sector lines).
+constexpr uint32_t kProgressInterval = 50;
+
 #endif

@@ -25,7 +25,7 @@ void loadSectorDataFile(QVSectorArray& map, std::FILE* in) {
     lastShown = s;
     if (s == 0) continue;
     if (s > Globals::totalSectors) badData(tokens[0], reader.number(), 101);
-    if (++sectorLines % 50 == 0) showProgress(s);
+    if (++sectorLines % kProgressInterval == 0) showProgress(s);
     map.sector(s).explored = 1;
     for (size_t k = 1; k < tokens.size(); ++k)
       map.addWarp(s, checkedSector(tokens[k], reader.number()));

@@ -43,7 +43,7 @@ void loadDatabase(QVSectorArray& map, std::FILE* in) {
   rewindTo(in, kRecordSize);
   for (uint32_t i = 1; i <= total; ++i) {
     if (std::fread(record, 1, kRecordSize, in) != kRecordSize) FileError(201);
-    if (i % 50 == 0) showProgress(i);
+    if (i % kProgressInterval == 0) showProgress(i);
     map.sector(uint16_t(i)).explored = record[0];
     for (int slot = 0; slot < QVSector::kMaxOutWarps; ++slot) {
       const uint16_t t = readLittle16(record + kFirstSlot + 2 * size_t(slot));
@@ -69,7 +69,7 @@ void saveDatabase(const QVSectorArray& map, std::FILE* out) {
     for (int slot = 0; slot < s.outCount(); ++slot)
       writeLittle16(record + kFirstSlot + 2 * size_t(slot),
                     s.outWarp(slot).sector);
-    if (i % 50 == 0) showProgress(i);
+    if (i % kProgressInterval == 0) showProgress(i);
     std::fwrite(record, 1, kRecordSize, out);
     if (std::ferror(out)) FileError(203);
   }
