@@ -1,5 +1,6 @@
-# The two everyday commands: `make run` searches the bundled sample universe,
-# `make test` builds everything and runs every test.
+# The two everyday commands: `make run` builds the program alone and searches
+# the bundled sample universe, `make test` builds everything and runs every
+# test.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -15,7 +16,8 @@ build: $(BUILD_DIR)/CMakeCache.txt
 
 # Searches the 5000-sector sample for bubbles of 6 to 25 sectors and writes
 # the report to build/bubbles.lst.
-run: build
+run: $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) --target zarnook -j $(JOBS)
 	cd $(BUILD_DIR) && ./zarnook /m6 /x25 /n5000 /s../examples/sectors.txt /obubbles.lst
 
 test: build
