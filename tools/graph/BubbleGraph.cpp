@@ -13,7 +13,7 @@ namespace graph {
 namespace {
 
 const char* const kGraphStyle =
-    "  graph [fontname=\"Helvetica\", fontsize=12, labelloc=t, nodesep=0.25, "
+    "  graph [fontname=\"Helvetica\", fontsize=12, labelloc=b, nodesep=0.25, "
     "ranksep=0.4];\n"
     "  node [fontname=\"Helvetica\", fontsize=10, shape=circle, "
     "fixedsize=true, width=0.62, style=filled, color=\"#3d6d99\", "

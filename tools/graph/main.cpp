@@ -113,7 +113,10 @@ Settings readArguments(int argc, char** argv) {
         badUsage(std::string("option '") + argv[optind - 1] +
                  "' needs a value");
       default:
-        badUsage(std::string("unknown option '") + argv[optind - 1] + "'");
+        badUsage("unknown option '" +
+                 (optopt != 0 ? std::string("-") + char(optopt)
+                              : std::string(argv[optind - 1])) +
+                 "'");
     }
   }
   if (settings.entrance != 0 && settings.largest)
