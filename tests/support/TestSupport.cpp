@@ -136,12 +136,17 @@ bool redirectToFile(int fd, const std::string& path) {
 }
 
 void execProgram(const std::vector<std::string>& args) {
-  const std::string program = programPath();
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& arg : args)
+  std::vector<std::string> command{programPath()};
+  command.insert(command.end(), args.begin(), args.end());
+  execCommand(command);
+}
+
+void execCommand(const std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  for (const std::string& arg : command)
     argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
+  execv(argv[0], argv.data());
   _exit(127);
 }
 
@@ -185,6 +190,14 @@ bool drain(int outFd, int errFd, RunResult& result, double deadline) {
 
 RunResult runProgram(const std::string& directory,
                      const std::vector<std::string>& args, int timeoutSeconds) {
+  std::vector<std::string> command{programPath()};
+  command.insert(command.end(), args.begin(), args.end());
+  return runCommand(directory, command, timeoutSeconds);
+}
+
+RunResult runCommand(const std::string& directory,
+                     const std::vector<std::string>& command,
+                     int timeoutSeconds) {
   int outPipe[2];
   int errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) std::abort();
@@ -196,7 +209,7 @@ RunResult runProgram(const std::string& directory,
     close(outPipe[0]);
     close(errPipe[0]);
     if (chdir(directory.c_str()) != 0) _exit(126);
-    execProgram(args);
+    execCommand(command);
   }
   close(outPipe[1]);
   close(errPipe[1]);

@@ -68,6 +68,11 @@ RunResult runProgram(const std::string& directory,
                      const std::vector<std::string>& args,
                      int timeoutSeconds = 120);
 
+// The same for any program: `command` is its path, then its arguments.
+RunResult runCommand(const std::string& directory,
+                     const std::vector<std::string>& command,
+                     int timeoutSeconds = 120);
+
 // Seconds on a clock that only goes forward, for deadlines.
 double now();
 
@@ -88,6 +93,8 @@ bool redirectToFile(int fd, const std::string& path);
 
 // In a child: becomes the program run with `args`, or exits with status 127.
 [[noreturn]] void execProgram(const std::vector<std::string>& args);
+// In a child: becomes `command` (a path, then arguments), or exits with 127.
+[[noreturn]] void execCommand(const std::vector<std::string>& command);
 
 // Whether two terminal settings match: modes, line, control chars, speeds.
 bool sameAttributes(const termios& a, const termios& b);
