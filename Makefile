@@ -3,7 +3,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test clean
+.PHONY: all build run test clean fuzz
 
 all: build
 
@@ -20,6 +20,11 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Fuzzes every input path under the sanitizers for FUZZ_SECONDS seconds
+# each (default 60); needs afl++. See fuzz/run.
+fuzz:
+	fuzz/run
 
 clean:
 	rm -rf $(BUILD_DIR)

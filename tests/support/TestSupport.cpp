@@ -136,7 +136,11 @@ bool redirectToFile(int fd, const std::string& path) {
 }
 
 void execProgram(const std::vector<std::string>& args) {
-  const std::string program = programPath();
+  execCommand(programPath(), args);
+}
+
+void execCommand(const std::string& program,
+                 const std::vector<std::string>& args) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& arg : args)
     argv.push_back(const_cast<char*>(arg.c_str()));
@@ -185,6 +189,11 @@ bool drain(int outFd, int errFd, RunResult& result, double deadline) {
 
 RunResult runProgram(const std::string& directory,
                      const std::vector<std::string>& args, int timeoutSeconds) {
+  return runCommand(directory, programPath(), args, timeoutSeconds);
+}
+
+RunResult runCommand(const std::string& directory, const std::string& program,
+                     const std::vector<std::string>& args, int timeoutSeconds) {
   int outPipe[2];
   int errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) std::abort();
@@ -196,7 +205,7 @@ RunResult runProgram(const std::string& directory,
     close(outPipe[0]);
     close(errPipe[0]);
     if (chdir(directory.c_str()) != 0) _exit(126);
-    execProgram(args);
+    execCommand(program, args);
   }
   close(outPipe[1]);
   close(errPipe[1]);

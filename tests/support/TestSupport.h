@@ -68,6 +68,11 @@ RunResult runProgram(const std::string& directory,
                      const std::vector<std::string>& args,
                      int timeoutSeconds = 120);
 
+// The same for another program, given by its path.
+RunResult runCommand(const std::string& directory, const std::string& program,
+                     const std::vector<std::string>& args,
+                     int timeoutSeconds = 120);
+
 // Seconds on a clock that only goes forward, for deadlines.
 double now();
 
@@ -88,6 +93,10 @@ bool redirectToFile(int fd, const std::string& path);
 
 // In a child: becomes the program run with `args`, or exits with status 127.
 [[noreturn]] void execProgram(const std::vector<std::string>& args);
+
+// The same for another program, given by its path.
+[[noreturn]] void execCommand(const std::string& program,
+                              const std::vector<std::string>& args);
 
 // Whether two terminal settings match: modes, line, control chars, speeds.
 bool sameAttributes(const termios& a, const termios& b);
