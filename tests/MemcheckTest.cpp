@@ -12,14 +12,6 @@
 
 #include "TestSupport.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZARNOOK_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZARNOOK_TEST_SANITIZED 1
-#endif
-#endif
-
 namespace {
 
 // The valgrind program on the search path, or "" if there is none.
@@ -60,7 +52,7 @@ void PrintTo(const Sample& sample, std::ostream* os) { *os << sample.name; }
 class Memcheck : public testing::TestWithParam<Sample> {};
 
 TEST_P(Memcheck, CleanRun) {
-#ifdef ZARNOOK_TEST_SANITIZED
+#ifdef ZARNOOK_TEST_ASAN
   GTEST_SKIP() << "the sanitizers check this build";
 #endif
   const std::string valgrind = valgrindPath();

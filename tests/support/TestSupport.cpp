@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -215,8 +216,10 @@ RunResult runCommand(const std::string& directory, const std::string& program,
     result.err += "\n[test harness: killed after time-out]\n";
   }
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
   result.status = exitStatus(status);
+  result.peakKilobytes = usage.ru_maxrss;
   return result;
 }
 

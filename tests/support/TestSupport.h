@@ -11,6 +11,16 @@
 
 struct termios;
 
+// Defined when the tests, and the program with them, are built with
+// AddressSanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZARNOOK_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZARNOOK_TEST_ASAN 1
+#endif
+#endif
+
 namespace testsupport {
 
 // Random numbers that are the same on every machine for the same seed.
@@ -56,9 +66,10 @@ void writeFile(const std::string& path, const std::string& contents);
 std::string lastLine(const std::string& text);
 
 struct RunResult {
-  std::string out;  // standard output
-  std::string err;  // standard error
-  int status = -1;  // exit status, or 128 + signal number
+  std::string out;         // standard output
+  std::string err;         // standard error
+  int status = -1;         // exit status, or 128 + signal number
+  long peakKilobytes = 0;  // the child's largest resident set
 };
 
 // Runs the program in `directory` with `args`, standard input from
