@@ -4,7 +4,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test clean picture package install
+.PHONY: all build run test clean picture package install fuzz
 
 all: build
 
@@ -40,6 +40,10 @@ PREFIX ?= /usr/local
 install: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) --target zarnook zarnook-graph -j $(JOBS)
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+# Fuzzes every input path under the sanitizers for FUZZ_SECONDS seconds
+# each (default 60); needs afl++. See fuzz/run.
+fuzz:
+	fuzz/run
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -24,9 +24,7 @@ const std::string kFixtures = ZARNOOK_GRAPH_FIXTURES;
 
 RunResult runGraph(const std::string& directory,
                    const std::vector<std::string>& args) {
-  std::vector<std::string> command{ZARNOOK_GRAPH_BINARY};
-  command.insert(command.end(), args.begin(), args.end());
-  return testsupport::runCommand(directory, command);
+  return testsupport::runCommand(directory, ZARNOOK_GRAPH_BINARY, args);
 }
 
 std::string fixture(const std::string& name) {
@@ -38,7 +36,7 @@ std::string fixture(const std::string& name) {
 // The path of Graphviz's dot, or empty when it is not installed.
 std::string dotProgram() {
   const RunResult found =
-      testsupport::runCommand(".", {"/bin/sh", "-c", "command -v dot"});
+      testsupport::runCommand(".", "/bin/sh", {"-c", "command -v dot"});
   std::string path = found.out;
   while (!path.empty() && path.back() == '\n') path.pop_back();
   return found.status == 0 ? path : "";
@@ -76,7 +74,7 @@ TEST(GraphFixture, DotAcceptsTheFixture) {
   const std::string dot = dotProgram();
   if (dot.empty()) GTEST_SKIP() << "Graphviz's dot is not installed";
   const RunResult run = testsupport::runCommand(
-      kFixtures, {dot, "-Tsvg", "-o", "/dev/null", "small.dot"});
+      kFixtures, dot, {"-Tsvg", "-o", "/dev/null", "small.dot"});
   EXPECT_EQ(0, run.status);
   EXPECT_EQ("", run.err);
 }
@@ -100,7 +98,7 @@ TEST(GraphSample, DotDrawsEveryBubbleOfTheSample) {
       "\n";
   EXPECT_NE(std::string::npos, search.out.find(count)) << search.out;
   const RunResult render = testsupport::runCommand(
-      dir.path(), {dot, "-Tsvg", "-o", "all.svg", "all.dot"});
+      dir.path(), dot, {"-Tsvg", "-o", "all.svg", "all.dot"});
   EXPECT_EQ(0, render.status);
   EXPECT_EQ("", render.err);
 }

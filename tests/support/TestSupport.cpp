@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -136,17 +137,16 @@ bool redirectToFile(int fd, const std::string& path) {
 }
 
 void execProgram(const std::vector<std::string>& args) {
-  std::vector<std::string> command{programPath()};
-  command.insert(command.end(), args.begin(), args.end());
-  execCommand(command);
+  execCommand(programPath(), args);
 }
 
-void execCommand(const std::vector<std::string>& command) {
-  std::vector<char*> argv;
-  for (const std::string& arg : command)
+void execCommand(const std::string& program,
+                 const std::vector<std::string>& args) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& arg : args)
     argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  execv(argv[0], argv.data());
+  execv(program.c_str(), argv.data());
   _exit(127);
 }
 
@@ -190,14 +190,11 @@ bool drain(int outFd, int errFd, RunResult& result, double deadline) {
 
 RunResult runProgram(const std::string& directory,
                      const std::vector<std::string>& args, int timeoutSeconds) {
-  std::vector<std::string> command{programPath()};
-  command.insert(command.end(), args.begin(), args.end());
-  return runCommand(directory, command, timeoutSeconds);
+  return runCommand(directory, programPath(), args, timeoutSeconds);
 }
 
-RunResult runCommand(const std::string& directory,
-                     const std::vector<std::string>& command,
-                     int timeoutSeconds) {
+RunResult runCommand(const std::string& directory, const std::string& program,
+                     const std::vector<std::string>& args, int timeoutSeconds) {
   int outPipe[2];
   int errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) std::abort();
@@ -209,7 +206,7 @@ RunResult runCommand(const std::string& directory,
     close(outPipe[0]);
     close(errPipe[0]);
     if (chdir(directory.c_str()) != 0) _exit(126);
-    execCommand(command);
+    execCommand(program, args);
   }
   close(outPipe[1]);
   close(errPipe[1]);
@@ -219,8 +216,10 @@ RunResult runCommand(const std::string& directory,
     result.err += "\n[test harness: killed after time-out]\n";
   }
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
   result.status = exitStatus(status);
+  result.peakKilobytes = usage.ru_maxrss;
   return result;
 }
 

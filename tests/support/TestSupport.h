@@ -11,6 +11,16 @@
 
 struct termios;
 
+// Defined when the tests, and the program with them, are built with
+// AddressSanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZARNOOK_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZARNOOK_TEST_ASAN 1
+#endif
+#endif
+
 namespace testsupport {
 
 // Random numbers that are the same on every machine for the same seed.
@@ -56,9 +66,10 @@ void writeFile(const std::string& path, const std::string& contents);
 std::string lastLine(const std::string& text);
 
 struct RunResult {
-  std::string out;  // standard output
-  std::string err;  // standard error
-  int status = -1;  // exit status, or 128 + signal number
+  std::string out;         // standard output
+  std::string err;         // standard error
+  int status = -1;         // exit status, or 128 + signal number
+  long peakKilobytes = 0;  // the child's largest resident set
 };
 
 // Runs the program in `directory` with `args`, standard input from
@@ -68,9 +79,9 @@ RunResult runProgram(const std::string& directory,
                      const std::vector<std::string>& args,
                      int timeoutSeconds = 120);
 
-// The same for any program: `command` is its path, then its arguments.
-RunResult runCommand(const std::string& directory,
-                     const std::vector<std::string>& command,
+// The same for another program, given by its path.
+RunResult runCommand(const std::string& directory, const std::string& program,
+                     const std::vector<std::string>& args,
                      int timeoutSeconds = 120);
 
 // Seconds on a clock that only goes forward, for deadlines.
@@ -93,8 +104,10 @@ bool redirectToFile(int fd, const std::string& path);
 
 // In a child: becomes the program run with `args`, or exits with status 127.
 [[noreturn]] void execProgram(const std::vector<std::string>& args);
-// In a child: becomes `command` (a path, then arguments), or exits with 127.
-[[noreturn]] void execCommand(const std::vector<std::string>& command);
+
+// The same for another program, given by its path.
+[[noreturn]] void execCommand(const std::string& program,
+                              const std::vector<std::string>& args);
 
 // Whether two terminal settings match: modes, line, control chars, speeds.
 bool sameAttributes(const termios& a, const termios& b);
