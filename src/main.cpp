@@ -18,6 +18,7 @@
 #include <string>
 
 #include "AbEnds.h"
+#include "FileNames.h"
 #include "Globals.h"
 #include "QVBubble.h"
 #include "QVSector.h"
@@ -163,13 +164,6 @@ void loadSource(std::FILE*& in, const char* header,
   say("\n");
 }
 
-std::string directoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // The file to replace: the target of a link, so that the link survives.
 std::string replacementTarget(const std::string& name) {
   char* resolved = realpath(name.c_str(), nullptr);
@@ -228,6 +222,18 @@ void rewriteDatabase(const std::string& name) {
   if (std::rename(temporary.c_str(), target.c_str()) != 0) FileError(203);
   SetCleanupFile(nullptr);
   say("\n");
+}
+
+// Creating the report empties it, so a report that is one of the inputs
+// (by the same name or another) is refused before anything is touched.
+std::FILE* createReport(const RunFiles& files) {
+  for (const std::string* input :
+       {&files.sectorData, &files.plots, &files.database, &files.auxiliary})
+    if (!input->empty() && sameFile(files.report, *input))
+      BadUsage(files.report.c_str(), 4);
+  std::FILE* report = std::fopen(files.report.c_str(), "w");
+  if (report == nullptr) BadUsage(files.report.c_str(), 4);
+  return report;
 }
 
 void searchAndReport(std::FILE* report) {
@@ -303,11 +309,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::FILE* report = nullptr;
-  if (files.searchEnabled) {
-    report = std::fopen(files.report.c_str(), "w");
-    if (report == nullptr) BadUsage(files.report.c_str(), 4);
-  }
+  std::FILE* report = files.searchEnabled ? createReport(files) : nullptr;
 
   Globals::sectors.rebuild(Globals::totalSectors);
   loadSource(database, "Reading binary data for sector:      ",
