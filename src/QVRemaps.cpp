@@ -18,6 +18,20 @@ termios rawCopy(const termios& saved, tcflag_t clearedLocalFlags) {
   return raw;
 }
 
+// What getch() does, with a failed read told apart from the byte 0xFF,
+// which getch() returns as -1 too.
+bool readKey(unsigned char& key) {
+  static termios Otty;
+  static termios Ntty;
+  std::fflush(stdout);
+  tcgetattr(STDIN_FILENO, &Otty);
+  Ntty = rawCopy(Otty, ~tcflag_t(0));
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &Ntty) != 0) return false;
+  const ssize_t got = read(STDIN_FILENO, &key, 1);
+  const bool restored = tcsetattr(STDIN_FILENO, TCSANOW, &Otty) == 0;
+  return got == 1 && restored;
+}
+
 }  // namespace
 
 int kbhit() {
@@ -34,16 +48,17 @@ int kbhit() {
 }
 
 int getch() {
-  static termios Otty;
-  static termios Ntty;
-  std::fflush(stdout);
-  tcgetattr(STDIN_FILENO, &Otty);
-  Ntty = rawCopy(Otty, ~tcflag_t(0));
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &Ntty) != 0) return -1;
-  char byte = 0;
-  const ssize_t got = read(STDIN_FILENO, &byte, 1);
-  const bool restored = tcsetattr(STDIN_FILENO, TCSANOW, &Otty) == 0;
-  return got == 1 && restored ? static_cast<signed char>(byte) : -1;
+  unsigned char key = 0;
+  return readKey(key) ? static_cast<signed char>(key) : -1;
+}
+
+bool spaceBarPressed() {
+  while (kbhit() > 0) {
+    unsigned char key = 0;
+    if (!readKey(key)) return false;
+    if (key == ' ') return true;
+  }
+  return false;
 }
 
 void DisableCursor() {}

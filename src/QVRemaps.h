@@ -16,6 +16,11 @@ int kbhit();
 // a byte, so call it only after kbhit() reported one.
 int getch();
 
+// The search's keyboard stop: reads every key waiting on standard input and
+// says whether one of them was a space. Keys after the space stay waiting;
+// other keys are dropped. Only a failed read ends the reading early.
+bool spaceBarPressed();
+
 // Does nothing; kept for callers that hide the cursor on other consoles.
 void DisableCursor();
 

@@ -264,6 +264,7 @@ TEST(SpaceBarStop, KeysTypedBeforeTheFirstCheck) {
       {" ", true, 0},     // a space stops the search at entrance 50
       {"xq ", true, 0},   // other keys are read and dropped, then the space
       {" zz", true, 2},   // keys after the space stay in the queue
+      {"\xE9 ", true, 0},  // a byte above 127 does not end the reading
       {"xq", false, 0},   // no space: the search runs to its end
   };
   for (const TypedCase& c : cases) {
