@@ -32,6 +32,12 @@ bool readKey(unsigned char& key) {
   return got == 1 && restored;
 }
 
+// Whether standard input is a terminal whose foreground process group is
+// this program's. Only then may the terminal's attributes be changed: from
+// the background the terminal would stop the program (SIGTTOU), and a
+// background run is not the one the user is typing to.
+bool keyboardInForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
 }  // namespace
 
 int kbhit() {
@@ -53,6 +59,7 @@ int getch() {
 }
 
 bool spaceBarPressed() {
+  if (!keyboardInForeground()) return false;
   while (kbhit() > 0) {
     unsigned char key = 0;
     if (!readKey(key)) return false;

@@ -18,7 +18,9 @@ int getch();
 
 // The search's keyboard stop: reads every key waiting on standard input and
 // says whether one of them was a space. Keys after the space stay waiting;
-// other keys are dropped. Only a failed read ends the reading early.
+// other keys are dropped. Only a failed read ends the reading early. When
+// standard input is not a terminal, or the program is not in its
+// foreground, nothing is read or changed and the answer is false.
 bool spaceBarPressed();
 
 // Does nothing; kept for callers that hide the cursor on other consoles.
