@@ -100,6 +100,14 @@ void removeCleanupFile() {
 
 void onAllocationFailure() { OutOfMemory(); }
 
+// The signals that end the run through AbortCatcher.
+sigset_t endingSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, number);
+  return signals;
+}
+
 }  // namespace
 
 void BadUsage(const char* data, unsigned long code) {
@@ -209,6 +217,23 @@ void InstallAbnormalEndHandlers() {
   std::set_new_handler(onAllocationFailure);
   struct sigaction action {};
   action.sa_handler = AbortCatcher;
-  sigemptyset(&action.sa_mask);
+  action.sa_mask = endingSignals();
   sigaction(SIGINT, &action, nullptr);
+  // A hangup or termination that the caller chose to ignore (as nohup
+  // does) stays ignored.
+  for (int number : {SIGTERM, SIGHUP}) {
+    struct sigaction inherited {};
+    sigaction(number, nullptr, &inherited);
+    if (inherited.sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
+  }
+  // A reader that quits early makes writes to standard output fail; the
+  // run still finishes its files.
+  std::signal(SIGPIPE, SIG_IGN);
 }
+
+SignalsHeld::SignalsHeld() {
+  const sigset_t held = endingSignals();
+  sigprocmask(SIG_BLOCK, &held, &saved_);
+}
+
+SignalsHeld::~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }

@@ -207,12 +207,17 @@ void rewriteDatabase(const std::string& name) {
   const std::string target = replacementTarget(name);
   if (!canWriteDatabase(target)) FileError(203);
   std::string temporary = directoryOf(target) + "/.zarnook-db-XXXXXX";
-  const int fd = mkstemp(&temporary[0]);
-  if (fd < 0) FileError(203);
-  if (!SetCleanupFile(temporary.c_str())) {
-    unlink(temporary.c_str());
-    FileError(203);
+  int fd = -1;
+  {
+    // A signal between creating the file and registering it would leave it.
+    const SignalsHeld held;
+    fd = mkstemp(&temporary[0]);
+    if (fd >= 0 && !SetCleanupFile(temporary.c_str())) {
+      unlink(temporary.c_str());
+      fd = -1;
+    }
   }
+  if (fd < 0) FileError(203);
   std::FILE* out = fdopen(fd, "wb");
   if (out == nullptr || fchmod(fd, newFileMode(target)) != 0) FileError(203);
   say("\nWriting binary data for sector:      ");
