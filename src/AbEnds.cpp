@@ -1,5 +1,6 @@
 #include "AbEnds.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -89,12 +90,20 @@ const char* usageReason(unsigned long code) {
 // written last, so the interrupt handler never sees a half-copied path.
 char cleanupPath[4096];
 
-void removeCleanupFile() {
+// The terminal attributes to put back at an abnormal end, valid while the
+// flag is set; the flag is set last, like the path's first byte.
+termios cleanupTerminal;
+volatile sig_atomic_t cleanupTerminalSet = 0;
+
+// Called from the signal handler too: only calls safe there.
+void cleanUp() {
   if (cleanupPath[0] != '\0') unlink(cleanupPath);
+  if (cleanupTerminalSet && tcgetpgrp(STDIN_FILENO) == getpgrp())
+    tcsetattr(STDIN_FILENO, TCSANOW, &cleanupTerminal);
 }
 
 [[noreturn]] void endRun(int status) {
-  removeCleanupFile();
+  cleanUp();
   std::exit(status);
 }
 
@@ -189,13 +198,13 @@ void OutOfMemory() {
   std::fflush(stdout);
   ssize_t ignored = write(STDOUT_FILENO, text, sizeof text - 1);
   (void)ignored;
-  removeCleanupFile();
+  cleanUp();
   std::_Exit(3);
 }
 
 void AbortCatcher(int) {
   static const char text[] = "\n\nAborting.\n";
-  removeCleanupFile();
+  cleanUp();
   ssize_t ignored = write(STDOUT_FILENO, text, sizeof text - 1);
   (void)ignored;
   _exit(1);
@@ -211,6 +220,15 @@ bool SetCleanupFile(const char* path) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   cleanupPath[0] = path[0];
   return true;
+}
+
+void SetCleanupTerminal(const termios* saved) {
+  cleanupTerminalSet = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (saved == nullptr) return;
+  cleanupTerminal = *saved;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  cleanupTerminalSet = 1;
 }
 
 void InstallAbnormalEndHandlers() {

@@ -13,6 +13,8 @@
 
 #include <signal.h>
 
+struct termios;
+
 // Prints the usage text and, for most codes, a line naming the fault with
 // `data` appended.
 [[noreturn]] void BadUsage(const char* data, unsigned long code);
@@ -36,6 +38,12 @@ void AbortCatcher(int signal);
 // to a closed standard output fails quietly; and makes every failed
 // allocation end in OutOfMemory.
 void InstallAbnormalEndHandlers();
+
+// Registers attributes of standard input's terminal that every abnormal
+// end, AbortCatcher included, puts back before it exits, provided the
+// program is then in the terminal's foreground; a null pointer clears
+// them. The attributes are copied.
+void SetCleanupTerminal(const termios* saved);
 
 // While an object of this class lives, the signals AbortCatcher handles are
 // held back; one that arrives meanwhile is handled when the object goes.

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "AbEnds.h"
+
 namespace {
 
 termios rawCopy(const termios& saved, tcflag_t clearedLocalFlags) {
@@ -66,6 +68,23 @@ bool spaceBarPressed() {
     if (key == ' ') return true;
   }
   return false;
+}
+
+SilentKeyboard::SilentKeyboard() : saved_() {
+  if (!keyboardInForeground() || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+  termios silent = saved_;
+  silent.c_lflag &= ~tcflag_t(ECHO | ECHONL);
+  if (silent.c_lflag == saved_.c_lflag) return;
+  // Registered first, so that an ending signal at any point finds it.
+  SetCleanupTerminal(&saved_);
+  changed_ = tcsetattr(STDIN_FILENO, TCSANOW, &silent) == 0;
+  if (!changed_) SetCleanupTerminal(nullptr);
+}
+
+SilentKeyboard::~SilentKeyboard() {
+  if (!changed_) return;
+  if (keyboardInForeground()) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  SetCleanupTerminal(nullptr);
 }
 
 void DisableCursor() {}

@@ -21,6 +21,7 @@
 #include "FileNames.h"
 #include "Globals.h"
 #include "QVBubble.h"
+#include "QVRemaps.h"
 #include "QVSector.h"
 
 namespace {
@@ -250,7 +251,10 @@ void searchAndReport(std::FILE* report) {
   say("\n");
 
   say("\nProspecting potential bubbles with entrance :        ");
-  Globals::sectors.findBubbles(prospects);
+  {
+    const SilentKeyboard silent;
+    Globals::sectors.findBubbles(prospects);
+  }
   say("\n");
 
   if (prospects.count() > 1) {

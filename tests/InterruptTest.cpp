@@ -15,7 +15,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <string>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,9 +24,12 @@
 
 namespace {
 
+using testsupport::bytesWaiting;
 using testsupport::now;
 using testsupport::pause1ms;
+using testsupport::processState;
 using testsupport::readUntil;
+using testsupport::signalPending;
 using testsupport::TempDir;
 using testsupport::visible;
 
@@ -150,38 +152,6 @@ std::string smallDatabase() {
   return db;
 }
 
-// 'S' when the process sleeps (here: blocked writing to its full output).
-char processState(pid_t pid) {
-  std::string stat;
-  if (!testsupport::readFile("/proc/" + std::to_string(pid) + "/stat", stat))
-    return '?';
-  const size_t paren = stat.rfind(')');
-  return paren != std::string::npos && paren + 2 < stat.size()
-             ? stat[paren + 2]
-             : '?';
-}
-
-// Whether `signal` was sent to the process and not yet delivered to it.
-bool signalPending(pid_t pid, int signal) {
-  std::string status;
-  if (!testsupport::readFile("/proc/" + std::to_string(pid) + "/status",
-                             status))
-    return false;
-  const unsigned long long bit = 1ull << (signal - 1);
-  for (const char* field : {"\nSigPnd:", "\nShdPnd:"}) {
-    const size_t at = status.find(field);
-    if (at == std::string::npos) continue;
-    const size_t value = at + std::string(field).size();
-    if (std::stoull(status.substr(value, 24), nullptr, 16) & bit) return true;
-  }
-  return false;
-}
-
-int bytesWaiting(int fd) {
-  int n = -1;
-  ioctl(fd, FIONREAD, &n);
-  return n;
-}
 
 // A hangup the program was started to ignore does not end the run.
 TEST(Interrupt, HangupIgnoredFromTheStart) {
