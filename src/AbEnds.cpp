@@ -1,5 +1,6 @@
 #include "AbEnds.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -89,16 +90,32 @@ const char* usageReason(unsigned long code) {
 // written last, so the interrupt handler never sees a half-copied path.
 char cleanupPath[4096];
 
-void removeCleanupFile() {
+// The terminal attributes to put back at an abnormal end, valid while the
+// flag is set; the flag is set last, like the path's first byte.
+termios cleanupTerminal;
+volatile sig_atomic_t cleanupTerminalSet = 0;
+
+// Called from the signal handler too: only calls safe there.
+void cleanUp() {
   if (cleanupPath[0] != '\0') unlink(cleanupPath);
+  if (cleanupTerminalSet && tcgetpgrp(STDIN_FILENO) == getpgrp())
+    tcsetattr(STDIN_FILENO, TCSANOW, &cleanupTerminal);
 }
 
 [[noreturn]] void endRun(int status) {
-  removeCleanupFile();
+  cleanUp();
   std::exit(status);
 }
 
 void onAllocationFailure() { OutOfMemory(); }
+
+// The signals that end the run through AbortCatcher.
+sigset_t endingSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, number);
+  return signals;
+}
 
 }  // namespace
 
@@ -181,13 +198,13 @@ void OutOfMemory() {
   std::fflush(stdout);
   ssize_t ignored = write(STDOUT_FILENO, text, sizeof text - 1);
   (void)ignored;
-  removeCleanupFile();
+  cleanUp();
   std::_Exit(3);
 }
 
 void AbortCatcher(int) {
   static const char text[] = "\n\nAborting.\n";
-  removeCleanupFile();
+  cleanUp();
   ssize_t ignored = write(STDOUT_FILENO, text, sizeof text - 1);
   (void)ignored;
   _exit(1);
@@ -205,10 +222,36 @@ bool SetCleanupFile(const char* path) {
   return true;
 }
 
+void SetCleanupTerminal(const termios* saved) {
+  cleanupTerminalSet = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (saved == nullptr) return;
+  cleanupTerminal = *saved;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  cleanupTerminalSet = 1;
+}
+
 void InstallAbnormalEndHandlers() {
   std::set_new_handler(onAllocationFailure);
   struct sigaction action {};
   action.sa_handler = AbortCatcher;
-  sigemptyset(&action.sa_mask);
+  action.sa_mask = endingSignals();
   sigaction(SIGINT, &action, nullptr);
+  // A hangup or termination that the caller chose to ignore (as nohup
+  // does) stays ignored.
+  for (int number : {SIGTERM, SIGHUP}) {
+    struct sigaction inherited {};
+    sigaction(number, nullptr, &inherited);
+    if (inherited.sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
+  }
+  // A reader that quits early makes writes to standard output fail; the
+  // run still finishes its files.
+  std::signal(SIGPIPE, SIG_IGN);
 }
+
+SignalsHeld::SignalsHeld() {
+  const sigset_t held = endingSignals();
+  sigprocmask(SIG_BLOCK, &held, &saved_);
+}
+
+SignalsHeld::~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }

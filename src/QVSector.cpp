@@ -179,14 +179,7 @@ class BubbleSearch {
 
  private:
   // Reads the keys waiting on the keyboard; true when one was a space.
-  static bool spaceBarPressed() {
-    while (kbhit() > 0) {
-      const int key = getch();
-      if (key == ' ') return true;
-      if (key < 0) return false;
-    }
-    return false;
-  }
+  static bool spaceBarPressed() { return ::spaceBarPressed(); }
 
   // False when the prospect set is full and the search must end.
   bool prospectEntrance(uint16_t e) {

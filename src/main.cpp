@@ -18,8 +18,10 @@
 #include <string>
 
 #include "AbEnds.h"
+#include "FileNames.h"
 #include "Globals.h"
 #include "QVBubble.h"
+#include "QVRemaps.h"
 #include "QVSector.h"
 
 namespace {
@@ -163,13 +165,6 @@ void loadSource(std::FILE*& in, const char* header,
   say("\n");
 }
 
-std::string directoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // The file to replace: the target of a link, so that the link survives.
 std::string replacementTarget(const std::string& name) {
   char* resolved = realpath(name.c_str(), nullptr);
@@ -213,12 +208,17 @@ void rewriteDatabase(const std::string& name) {
   const std::string target = replacementTarget(name);
   if (!canWriteDatabase(target)) FileError(203);
   std::string temporary = directoryOf(target) + "/.zarnook-db-XXXXXX";
-  const int fd = mkstemp(&temporary[0]);
-  if (fd < 0) FileError(203);
-  if (!SetCleanupFile(temporary.c_str())) {
-    unlink(temporary.c_str());
-    FileError(203);
+  int fd = -1;
+  {
+    // A signal between creating the file and registering it would leave it.
+    const SignalsHeld held;
+    fd = mkstemp(&temporary[0]);
+    if (fd >= 0 && !SetCleanupFile(temporary.c_str())) {
+      unlink(temporary.c_str());
+      fd = -1;
+    }
   }
+  if (fd < 0) FileError(203);
   std::FILE* out = fdopen(fd, "wb");
   if (out == nullptr || fchmod(fd, newFileMode(target)) != 0) FileError(203);
   say("\nWriting binary data for sector:      ");
@@ -230,6 +230,18 @@ void rewriteDatabase(const std::string& name) {
   say("\n");
 }
 
+// Creating the report empties it, so a report that is one of the inputs
+// (by the same name or another) is refused before anything is touched.
+std::FILE* createReport(const RunFiles& files) {
+  for (const std::string* input :
+       {&files.sectorData, &files.plots, &files.database, &files.auxiliary})
+    if (!input->empty() && sameFile(files.report, *input))
+      BadUsage(files.report.c_str(), 4);
+  std::FILE* report = std::fopen(files.report.c_str(), "w");
+  if (report == nullptr) BadUsage(files.report.c_str(), 4);
+  return report;
+}
+
 void searchAndReport(std::FILE* report) {
   QVBubbleSet prospects(Globals::maxBubbles);
   QVBubbleSet results(Globals::maxBubbles);
@@ -239,7 +251,10 @@ void searchAndReport(std::FILE* report) {
   say("\n");
 
   say("\nProspecting potential bubbles with entrance :        ");
-  Globals::sectors.findBubbles(prospects);
+  {
+    const SilentKeyboard silent;
+    Globals::sectors.findBubbles(prospects);
+  }
   say("\n");
 
   if (prospects.count() > 1) {
@@ -303,11 +318,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::FILE* report = nullptr;
-  if (files.searchEnabled) {
-    report = std::fopen(files.report.c_str(), "w");
-    if (report == nullptr) BadUsage(files.report.c_str(), 4);
-  }
+  std::FILE* report = files.searchEnabled ? createReport(files) : nullptr;
 
   Globals::sectors.rebuild(Globals::totalSectors);
   loadSource(database, "Reading binary data for sector:      ",

@@ -179,24 +179,32 @@ struct TerminalRun {
   bool finished = false;
 };
 
-// In the child that owns the terminal: runs the program, then reports its
-// status, the keys it left unread and whether the terminal attributes are
-// as they were.
-[[noreturn]] void superviseOnTerminal(const std::string& dir, int go,
-                                      int report) {
+// In the child that owns the terminal: runs the program (in a process
+// group of its own, in the terminal's background, when `background`), then
+// reports its status, the keys it left unread and whether the terminal
+// attributes are as they were. A program stopped by the terminal counts as
+// status -1 and is killed.
+[[noreturn]] void superviseOnTerminal(const std::string& dir, bool background,
+                                      int go, int report) {
   char ready;
   if (read(go, &ready, 1) != 1 || chdir(dir.c_str()) != 0) _exit(126);
   termios before{};
   tcgetattr(STDIN_FILENO, &before);
   const pid_t program = fork();
   if (program == 0) {
+    if (background) setpgid(0, 0);
     close(go);
     close(report);
     redirectToFile(STDERR_FILENO, "stderr.txt");
     execProgram(kArgs);
   }
+  if (background) setpgid(program, program);
   int status = 0;
-  waitpid(program, &status, 0);
+  waitpid(program, &status, WUNTRACED);
+  if (WIFSTOPPED(status)) {
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+  }
   termios after{};
   tcgetattr(STDIN_FILENO, &after);
   termios raw = after;
@@ -213,7 +221,8 @@ struct TerminalRun {
 
 // Runs the program on a new pseudo-terminal in `dir`, with `typed` already
 // typed (and echoed) before it starts.
-TerminalRun runOnTerminal(const std::string& dir, const std::string& typed) {
+TerminalRun runOnTerminal(const std::string& dir, const std::string& typed,
+                          bool background = false) {
   TerminalRun run;
   int go[2], report[2];
   if (pipe(go) != 0 || pipe(report) != 0) return run;
@@ -223,7 +232,7 @@ TerminalRun runOnTerminal(const std::string& dir, const std::string& typed) {
   if (child == 0) {
     close(go[1]);
     close(report[0]);
-    superviseOnTerminal(dir, go[0], report[1]);
+    superviseOnTerminal(dir, background, go[0], report[1]);
   }
   close(go[0]);
   close(report[1]);
@@ -264,6 +273,7 @@ TEST(SpaceBarStop, KeysTypedBeforeTheFirstCheck) {
       {" ", true, 0},     // a space stops the search at entrance 50
       {"xq ", true, 0},   // other keys are read and dropped, then the space
       {" zz", true, 2},   // keys after the space stay in the queue
+      {"\xE9 ", true, 0},  // a byte above 127 does not end the reading
       {"xq", false, 0},   // no space: the search runs to its end
   };
   for (const TypedCase& c : cases) {
@@ -284,6 +294,23 @@ TEST(SpaceBarStop, KeysTypedBeforeTheFirstCheck) {
     testsupport::readFile(dir.file("stderr.txt"), errors);
     EXPECT_EQ("", errors);
   }
+}
+
+// A run in the background of its terminal (as with `zarnook ... &` from a
+// shell) is neither stopped by the terminal nor stopped by the keyboard: the
+// space typed stays unread.
+TEST(SpaceBarStop, BackgroundRunIgnoresTheKeyboard) {
+  TempDir dir;
+  testsupport::writeFile(dir.file("sectors.txt"), sectorDataFile());
+  const TerminalRun run = runOnTerminal(dir.path(), " ", true);
+  ASSERT_TRUE(run.finished) << "the run did not end in time";
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(visible(kFullOutput), visible(run.out));
+  std::string report;
+  ASSERT_TRUE(testsupport::readFile(dir.file("bubbles.lst"), report));
+  EXPECT_EQ(fullReport(), report);
+  EXPECT_EQ(1, run.keysLeft);
+  EXPECT_TRUE(run.attributesKept);
 }
 
 struct FileRun {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -105,6 +106,35 @@ bool readUntil(int fd, std::string& got, size_t want, double deadline) {
     got.append(buffer, size_t(n));
   }
   return true;
+}
+
+char processState(int pid) {
+  std::string stat;
+  if (!readFile("/proc/" + std::to_string(pid) + "/stat", stat)) return '?';
+  const size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size()
+             ? stat[paren + 2]
+             : '?';
+}
+
+bool signalPending(int pid, int signal) {
+  std::string status;
+  if (!readFile("/proc/" + std::to_string(pid) + "/status", status))
+    return false;
+  const unsigned long long bit = 1ull << (signal - 1);
+  for (const char* field : {"\nSigPnd:", "\nShdPnd:"}) {
+    const size_t at = status.find(field);
+    if (at == std::string::npos) continue;
+    const size_t value = at + std::string(field).size();
+    if (std::stoull(status.substr(value, 24), nullptr, 16) & bit) return true;
+  }
+  return false;
+}
+
+int bytesWaiting(int fd) {
+  int n = -1;
+  ioctl(fd, FIONREAD, &n);
+  return n;
 }
 
 int exitStatus(int waitStatus) {

@@ -93,6 +93,16 @@ void pause1ms();
 // Reads `fd` into `got` to `want` bytes (0: to the end); false past `deadline`.
 bool readUntil(int fd, std::string& got, size_t want, double deadline);
 
+// The state letter of a process from /proc: 'S' when it sleeps (as when
+// blocked writing to a full pipe), '?' when it cannot be read.
+char processState(int pid);
+
+// Whether `signal` was sent to the process and not yet delivered to it.
+bool signalPending(int pid, int signal);
+
+// The number of bytes waiting to be read from `fd`, or -1.
+int bytesWaiting(int fd);
+
 // A waitpid() status as an exit status, 128 + the signal number, or -1.
 int exitStatus(int waitStatus);
 
