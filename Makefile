@@ -4,7 +4,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test clean picture package install fuzz
+.PHONY: all build run test bench clean picture package install fuzz
 
 all: build
 
@@ -40,10 +40,18 @@ PREFIX ?= /usr/local
 install: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) --target zarnook zarnook-graph -j $(JOBS)
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
 # Fuzzes every input path under the sanitizers for FUZZ_SECONDS seconds
 # each (default 60); needs afl++. See fuzz/run.
 fuzz:
 	fuzz/run
+
+# Times whole runs of five workloads against their load-only floors on
+# generated 65535- and 16384-sector universes (kept in build-bench).
+bench:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build build-bench -j $(JOBS) --target zarnook genuniverse runbench
+	build-bench/tools/runbench build-bench
 
 clean:
 	rm -rf $(BUILD_DIR)

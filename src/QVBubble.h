@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <memory>
 #include <vector>
 
 // Sectors are kept in the order the search added them; entry 0 is the
@@ -16,13 +18,19 @@
 // A bubble holds at most maxSectors + maxEntrances sectors and maxEntrances
 // entrances; the add operations refuse more by returning false. With the
 // gobble setting both lists are allocated at full size up front, so that
-// growing a bubble never reallocates; results are the same either way.
+// growing a bubble never reallocates; copies are always exact-size. Results
+// are the same either way.
 class QVBubble {
  public:
   // An empty bubble.
   QVBubble();
   // A bubble seeded with its primary entrance: one sector, one entrance.
   explicit QVBubble(uint16_t entrance);
+  // A bubble with exactly these lists.
+  QVBubble(const uint16_t* sectors, uint32_t sectorCount,
+           const uint16_t* entrances, uint32_t entranceCount,
+           const uint16_t* backDoors, uint32_t backDoorCount,
+           bool outsideInWarp);
   QVBubble(const QVBubble& other);
   QVBubble& operator=(const QVBubble& other);
   QVBubble(QVBubble&&) noexcept = default;
@@ -78,17 +86,26 @@ class QVBubble {
 };
 
 // A list of bubbles in the order they were added, holding at most a fixed
-// number of them. Storage grows with the bubbles held.
+// number of them. The lists of every bubble held are packed into one pool
+// of sector numbers, so that a set of millions of small bubbles costs
+// little more than their sector numbers.
 class QVBubbleSet {
  public:
   explicit QVBubbleSet(uint32_t capacity);
 
-  // Takes the bubble over; false (and the bubble is dropped) when full.
-  bool add(QVBubble&& bubble);
-  bool isFull() const { return bubbles_.size() >= capacity_; }
+  // Stores a copy of the bubble; false (and nothing stored) when full.
+  bool add(const QVBubble& bubble);
+  // Stores the bubble with these sectors and back doors whose entrances are
+  // sectors[0] and the sectors from index `frontier` on; false (and nothing
+  // stored) when full.
+  bool addGrowth(const uint16_t* sectors, uint32_t sectorCount,
+                 uint32_t frontier, const uint16_t* backDoors,
+                 uint32_t backDoorCount, bool outsideInWarp);
+  bool isFull() const { return entries_.size() >= capacity_; }
 
-  uint32_t count() const { return uint32_t(bubbles_.size()); }
-  const QVBubble& operator[](uint32_t i) const { return bubbles_[i]; }
+  uint32_t count() const { return uint32_t(entries_.size()); }
+  // A copy of bubble i.
+  QVBubble operator[](uint32_t i) const;
 
   // Copies into `result`, in order, every bubble that no other bubble of
   // this set makes redundant. Bubble A is redundant when another bubble B
@@ -98,8 +115,35 @@ class QVBubbleSet {
   void trimBubblesTo(QVBubbleSet& result) const;
 
  private:
+  friend class BubbleIndex;
+
+  // Where a bubble's lists lie: sectors, entrances and back doors, one
+  // after the other, from `start` in chunk `chunk` of the pool.
+  struct Entry {
+    uint32_t chunk;
+    uint32_t start;
+    uint32_t sectorCount;
+    uint32_t backDoorCount;
+    uint8_t entranceCount;
+    bool outsideInWarp;
+  };
+
+  const uint16_t* sectorsOf(const Entry& e) const {
+    return chunks_[e.chunk].get() + e.start;
+  }
+  static uint32_t listLength(const Entry& e) {
+    return e.sectorCount + e.entranceCount + e.backDoorCount;
+  }
+  uint16_t* reserve(uint32_t length, Entry& entry);
+  // Stores a bubble with `entry`'s counts and flag whose lists, one after
+  // the other, start at `lists`.
+  void addLists(Entry entry, const uint16_t* lists);
+
   uint32_t capacity_;
-  std::vector<QVBubble> bubbles_;
+  std::deque<Entry> entries_;
+  std::vector<std::unique_ptr<uint16_t[]>> chunks_;
+  uint32_t chunkUsed_ = 0;  // entries used in the last chunk
+  uint32_t chunkSize_ = 0;  // entries in the last chunk
 };
 
 #endif

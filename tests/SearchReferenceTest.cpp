@@ -164,10 +164,25 @@ class PlainSearch {
   std::vector<PlainBubble> prospects_;
 };
 
+// How a random universe is made: extra warps per sector beyond the tree,
+// the share of one-way tree warps and extra warps, and of explored sectors.
+struct Shape {
+  const char* name;
+  uint32_t extraPerHundred;
+  int treeOneWay, extraOneWay, explored;
+};
+
+const Shape kShapes[] = {
+    {"mixed", 25, 8, 20, 85},
+    {"sparse", 5, 5, 20, 95},
+    {"one-way and dark", 35, 30, 50, 65},
+    {"dense", 100, 3, 10, 92},
+};
+
 // A random universe shaped like a tree with extra warps, so that subtrees
 // make pockets of many sizes; some warps are one-way, some sectors
 // unexplored, a few warp to themselves.
-void buildUniverse(uint64_t seed, uint16_t total) {
+void buildUniverse(uint64_t seed, uint16_t total, const Shape& shape) {
   testsupport::Random random(seed);
   auto chance = [&](int percent) { return int(random.below(100)) < percent; };
   auto pick = [&](uint32_t below) { return uint32_t(random.below(below)); };
@@ -183,12 +198,13 @@ void buildUniverse(uint64_t seed, uint16_t total) {
   };
   for (uint32_t s = 2; s <= total; ++s) {
     const uint16_t parent = uint16_t(1 + pick(s - 1));
-    link(parent, uint16_t(s), !chance(8));
+    link(parent, uint16_t(s), !chance(shape.treeOneWay));
   }
-  for (uint32_t extra = 0; extra < total / 4; ++extra)
-    link(uint16_t(1 + pick(total)), uint16_t(1 + pick(total)), !chance(20));
+  for (uint32_t extra = 0; extra < total * shape.extraPerHundred / 100; ++extra)
+    link(uint16_t(1 + pick(total)), uint16_t(1 + pick(total)),
+         !chance(shape.extraOneWay));
   for (uint32_t s = 1; s <= total; ++s)
-    map.sector(uint16_t(s)).explored = chance(85) ? 1 : 0;
+    map.sector(uint16_t(s)).explored = chance(shape.explored) ? 1 : 0;
 }
 
 struct Settings {
@@ -236,6 +252,28 @@ class SearchReference : public testing::Test {
   }
 
   int savedStdout_ = -1;
+
+  // Runs both searches on the universe of `seed` and compares their
+  // prospects in order; returns how many there were.
+  static int compare(uint64_t seed, uint16_t size, const Shape& shape) {
+    buildUniverse(seed, size, shape);
+    Globals::sectors.setOneWayStatus();
+    const std::vector<PlainBubble> expected =
+        PlainSearch(Globals::sectors).run();
+    QVBubbleSet found(Globals::maxBubbles);
+    Globals::sectors.findBubbles(found);
+    EXPECT_EQ(expected.size(), found.count());
+    if (expected.size() != found.count()) return 0;
+    for (uint32_t i = 0; i < found.count(); ++i) {
+      SCOPED_TRACE(testing::Message() << "bubble " << i);
+      const QVBubble bubble = found[i];
+      EXPECT_EQ(expected[i].sectors, bubble.sectors());
+      EXPECT_EQ(expected[i].entrances, bubble.entrances());
+      EXPECT_EQ(expected[i].backDoors, bubble.backDoors());
+      EXPECT_EQ(expected[i].outsideInWarp, bubble.outsideInWarp);
+    }
+    return int(found.count());
+  }
 };
 
 TEST_F(SearchReference, FindsExactlyWhatThePlainSearchFinds) {
@@ -254,26 +292,54 @@ TEST_F(SearchReference, FindsExactlyWhatThePlainSearchFinds) {
   int compared = 0;
   for (uint64_t seed = 1; seed <= 12; ++seed) {
     for (const Settings& settings : table) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed);
       apply(settings);
-      buildUniverse(seed, uint16_t(100 + seed * 13));
-      Globals::sectors.setOneWayStatus();
-      const std::vector<PlainBubble> expected =
-          PlainSearch(Globals::sectors).run();
-      QVBubbleSet found(Globals::maxBubbles);
-      Globals::sectors.findBubbles(found);
-      ASSERT_EQ(expected.size(), found.count()) << "seed " << seed;
-      for (uint32_t i = 0; i < found.count(); ++i) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed << " bubble " << i);
-        EXPECT_EQ(expected[i].sectors, found[i].sectors());
-        EXPECT_EQ(expected[i].entrances, found[i].entrances());
-        EXPECT_EQ(expected[i].backDoors, found[i].backDoors());
-        EXPECT_EQ(expected[i].outsideInWarp, found[i].outsideInWarp);
-      }
-      compared += int(found.count());
+      compared += compare(seed, uint16_t(100 + seed * 13), kShapes[0]);
     }
   }
   // The universes must give the comparison something to bite on.
   EXPECT_GT(compared, 1000);
+}
+
+// The single-entrance search skips attempts that must fail; with several
+// entrances it grows every attempt. Both must find exactly what the plain
+// search finds, in every kind of universe, with pockets cut off by the size
+// limit (small /x) or not at all (/x beyond the universe), with /t, /a, /f
+// and /g, and with a prospect set that fills up in mid-search.
+TEST_F(SearchReference, EveryShapeAndSettingMatchesThePlainSearch) {
+  const Settings table[] = {
+      {0, 2, 1, 2.0f, false, false, false, false, 100000},
+      {2, 6, 1, 2.0f, false, false, false, false, 100000},
+      {1, 12, 1, 2.0f, false, false, false, false, 100000},
+      {5, 50, 1, 2.0f, false, false, false, false, 100000},
+      {2, 1000, 1, 2.0f, false, false, false, false, 100000},
+      {2, 1000, 1, 2.0f, true, false, false, false, 100000},
+      {2, 8, 1, 2.0f, true, true, false, false, 100000},
+      {2, 1000, 1, 2.0f, false, true, false, true, 100000},
+      {2, 10, 1, 2.0f, false, false, true, false, 100000},
+      {2, 1000, 1, 2.0f, true, false, true, true, 100000},
+      {1, 10, 1, 2.0f, false, false, false, false, 7},
+      {2, 10, 2, 2.0f, false, false, false, false, 100000},
+      {3, 20, 3, 3.5f, false, true, false, true, 100000},
+      {2, 40, 4, 2.0f, true, false, true, false, 100000},
+      {2, 1000, 5, 2.0f, false, false, false, false, 100000},
+      {4, 30, 5, 5.0f, false, true, true, false, 100000},
+      {2, 12, 5, 2.0f, false, false, false, true, 25},
+  };
+  int compared = 0;
+  for (const Shape& shape : kShapes) {
+    for (uint64_t seed = 101; seed <= 106; ++seed) {
+      for (const Settings& settings : table) {
+        SCOPED_TRACE(testing::Message()
+                     << shape.name << ", seed " << seed << ", /m"
+                     << settings.minimum << " /x" << settings.maximum << " /e"
+                     << int(settings.entrances));
+        apply(settings);
+        compared += compare(seed, uint16_t(150 + seed % 100 * 40), shape);
+      }
+    }
+  }
+  EXPECT_GT(compared, 5000);
 }
 
 }  // namespace

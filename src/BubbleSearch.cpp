@@ -1,0 +1,289 @@
+#include "BubbleSearch.h"
+
+#include <cstdio>
+
+#include "AbEnds.h"
+#include "Globals.h"
+#include "QVRemaps.h"
+
+SearchMap::SearchMap(const QVSectorArray& map)
+    : nodes_(size_t(map.count()) + 1) {
+  // With /a every unexplored sector is uncharted; otherwise a member is
+  // uncharted when nothing at all is known of it, and a warp target when
+  // it leads nowhere.
+  auto unchartedTarget = [&](uint16_t s) {
+    const QVSector& sector = map.sector(s);
+    return Globals::avoidUnexplored ? !sector.explored : sector.outCount() == 0;
+  };
+  uint32_t inTotal = 0;
+  for (uint32_t s = 1; s <= map.count(); ++s) {
+    const QVSector& sector = map.sector(uint16_t(s));
+    Node& node = nodes_[s];
+    node.outCount = uint8_t(sector.outCount());
+    node.oneWayMask = 0;
+    node.unchartedOutMask = 0;
+    for (int k = 0; k < sector.outCount(); ++k) {
+      const QVWarp& warp = sector.outWarp(k);
+      node.out[k] = warp.sector;
+      if (warp.oneWay) node.oneWayMask |= uint8_t(1u << k);
+      if (unchartedTarget(warp.sector))
+        node.unchartedOutMask |= uint8_t(1u << k);
+    }
+    const bool dark = !sector.explored;
+    node.unchartedMember =
+        Globals::avoidUnexplored ? dark : dark && sector.outCount() == 0;
+    node.inStart = inTotal;
+    node.inCount = uint16_t(sector.inCount());
+    inTotal += uint32_t(sector.inCount());
+  }
+  inSources_.resize(inTotal);
+  for (uint32_t s = 1; s <= map.count(); ++s) {
+    const QVSector& sector = map.sector(uint16_t(s));
+    for (size_t k = 0; k < sector.inCount(); ++k)
+      inSources_[nodes_[s].inStart + k] = sector.inWarp(k).sector;
+  }
+}
+
+BubbleSearch::BubbleSearch(const QVSectorArray& map, QVBubbleSet& prospects)
+    : map_(map), prospects_(prospects), stamp_(size_t(map.count()) + 1, 0) {
+  sectors_.reserve(Globals::bubbleCapacity());
+  if (Globals::maxEntrances == 1) cuts_ = std::make_unique<TwoWayCuts>(map_);
+}
+
+void BubbleSearch::run() {
+  const uint16_t total = Globals::totalSectors;
+  for (uint32_t e = 1; e <= total; ++e) {
+    if (e % 50 == 0 && spaceBarPressed()) return;
+    if (e % 10 == 0 || e == total) showProgress(e);
+    if (!prospectEntrance(uint16_t(e))) return;
+  }
+}
+
+// False when the prospect set is full and the search must end.
+bool BubbleSearch::prospectEntrance(uint16_t e) {
+  const int n = map_.node(e).outCount;
+  if (n == 0 || (n < 2 && !Globals::tunnelEntrance)) return true;
+  closeNeighbours(e);
+  if (Globals::tunnelEntrance) {
+    const uint32_t everyNeighbour = (1u << n) - 1;
+    for (int inside = 0; inside < n; ++inside) {
+      const uint32_t blocked = everyNeighbour & ~(1u << inside);
+      if (!mustFail(blocked, n) && !tryAttempt(e, blocked)) return false;
+    }
+    return true;
+  }
+  const uint32_t subsetCount = ipow(2, uint32_t(n));
+  for (uint32_t mask = 1; mask <= subsetCount - 2; ++mask)
+    if (!mustFail(mask, n) && !tryAttempt(e, mask)) return false;
+  return true;
+}
+
+// With a single entrance a growth records nothing unless it succeeds, so
+// an attempt that must fail can be skipped without changing what is found.
+// A successful growth with neighbour k inside holds k's closure: all that
+// the growth rules draw in from k alone without passing the entrance. It
+// must fail when that closure, or the two-way part around k that the
+// closure includes, is larger than a bubble may be, or meets an uncharted
+// sector; and it holds every other neighbour the closure reaches, so it
+// fails when one of those is outside. Every test here is one that the
+// growth itself would fail on, so the attempts kept, their order and what
+// they find are unchanged.
+void BubbleSearch::closeNeighbours(uint16_t e) {
+  const SearchMap::Node& entrance = map_.node(e);
+  pruning_ = cuts_ != nullptr;
+  for (int k = 0; k < entrance.outCount && pruning_; ++k)
+    if (entrance.out[k] == e) pruning_ = false;
+  if (!pruning_) return;
+  const uint32_t limit = Globals::bubbleCapacity();
+  cuts_->cutAt(e);
+  for (int k = 0; k < entrance.outCount; ++k) {
+    reach_[k] = 0;
+    doomed_[k] =
+        1 + cuts_->partSize(entrance.out[k]) > limit || !closeNeighbour(e, k);
+  }
+}
+
+// Grows neighbour k's closure; false when it meets an uncharted sector or
+// outgrows the size limit. Notes in reach_[k] the other neighbours that it
+// reaches, where it stops, as it stops at the entrance.
+bool BubbleSearch::closeNeighbour(uint16_t e, int k) {
+  const SearchMap::Node& entrance = map_.node(e);
+  attempt_ += 2;
+  stamp_[e] = attempt_;
+  for (int j = 0; j < entrance.outCount; ++j)
+    if (j != k) stamp_[entrance.out[j]] = attempt_ + 1;
+  closure_.assign(1, entrance.out[k]);
+  stamp_[entrance.out[k]] = attempt_;
+  for (size_t i = 0; i < closure_.size(); ++i) {
+    const uint16_t cur = closure_[i];
+    const SearchMap::Node& node = map_.node(cur);
+    if (node.unchartedMember) return false;
+    if (node.unchartedOutMask != 0) return false;
+    for (int w = 0; w < node.outCount; ++w) {
+      if (node.oneWayMask >> w & 1u) continue;
+      if (!drawIntoClosure(e, k, node.out[w])) return false;
+    }
+    const uint16_t* sources = map_.inSources(node);
+    for (uint32_t w = 0; w < node.inCount; ++w) {
+      const uint16_t source = sources[w];
+      if (Globals::bogusBubbles && !isBlocked(source)) continue;
+      if (!drawIntoClosure(e, k, source)) return false;
+    }
+  }
+  return true;
+}
+
+// Adds s to neighbour k's closure, or notes it as reached when it is another
+// neighbour of entrance e. False when the closure outgrows the size limit.
+bool BubbleSearch::drawIntoClosure(uint16_t e, int k, uint16_t s) {
+  if (isMember(s)) return true;
+  if (isBlocked(s)) {
+    const SearchMap::Node& entrance = map_.node(e);
+    for (int j = 0; j < entrance.outCount; ++j)
+      if (entrance.out[j] == s) reach_[k] |= uint8_t(1u << j);
+    return true;
+  }
+  stamp_[s] = attempt_;
+  closure_.push_back(s);
+  return 1 + closure_.size() <= Globals::bubbleCapacity();
+}
+
+// Whether the attempt with the neighbours of `blockedMask` outside (of n)
+// must fail, by the closures of the current entrance.
+bool BubbleSearch::mustFail(uint32_t blockedMask, int n) const {
+  if (!pruning_) return false;
+  for (int k = 0; k < n; ++k) {
+    if (blockedMask >> k & 1u) continue;
+    if (doomed_[k] || (reach_[k] & blockedMask) != 0) return true;
+  }
+  return false;
+}
+
+// Seeds a bubble at entrance e with the neighbours whose bit is clear in
+// `blockedMask` inside and the others outside, then grows it. A seed that
+// alone exceeds the size limit cannot become a bubble and is skipped.
+bool BubbleSearch::tryAttempt(uint16_t e, uint32_t blockedMask) {
+  attempt_ += 2;
+  const SearchMap::Node& entrance = map_.node(e);
+  sectors_.assign(1, e);
+  backDoors_.clear();
+  outsideInWarp_ = false;
+  stamp_[e] = attempt_;
+  uint32_t inside = 0;
+  for (int k = 0; k < entrance.outCount; ++k)
+    if (!(blockedMask >> k & 1u)) ++inside;
+  if (1 + inside > Globals::bubbleCapacity()) return true;
+  for (int k = 0; k < entrance.outCount; ++k) {
+    const uint16_t t = entrance.out[k];
+    if (!(blockedMask >> k & 1u))
+      addMember(t);
+    else if (!isMember(t))
+      stamp_[t] = attempt_ + 1;
+  }
+  return traverseBubble();
+}
+
+// The size checks of the growth keep the bubble within its capacity.
+void BubbleSearch::addMember(uint16_t s) {
+  sectors_.push_back(s);
+  stamp_[s] = attempt_;
+}
+
+// Grows the seeded bubble one member at a time, in the order members were
+// drawn in. False only when the prospect set is full.
+bool BubbleSearch::traverseBubble() {
+  bool valid = true;
+  for (uint32_t cursor = 1; cursor < sectors_.size(); ++cursor) {
+    const uint16_t current = sectors_[cursor];
+    if (map_.node(current).unchartedMember || !addWarps(current)) {
+      valid = false;
+      break;
+    }
+    if (Globals::maxEntrances > 1 && !considerCandidate(cursor))
+      return reportFullSet();
+  }
+  if (!valid || sectors_.size() <= Globals::minSectors) return true;
+  if (!keep(uint32_t(sectors_.size()))) return reportFullSet();
+  return true;
+}
+
+// Adds the bubble of the current growth whose entrances are the primary
+// one and the members from `frontier` on to the prospects; with /f only
+// when it is fake. False only when the prospect set is full.
+bool BubbleSearch::keep(uint32_t frontier) {
+  if (!Globals::bogusBubbles)
+    return prospects_.addGrowth(sectors_.data(), uint32_t(sectors_.size()),
+                                frontier, backDoors_.data(),
+                                uint32_t(backDoors_.size()), outsideInWarp_);
+  std::vector<uint16_t> entrances(1, sectors_[0]);
+  entrances.insert(entrances.end(), sectors_.begin() + frontier,
+                   sectors_.end());
+  const QVBubble bubble(sectors_.data(), uint32_t(sectors_.size()),
+                        entrances.data(), uint32_t(entrances.size()),
+                        backDoors_.data(), uint32_t(backDoors_.size()),
+                        outsideInWarp_);
+  return !bubble.isBogus() || prospects_.add(bubble);
+}
+
+// Draws the neighbours of member `cur` into the bubble. False when the
+// bubble cannot be valid: it would grow past the size limit, reach an
+// uncharted sector, or reach an outside neighbour of the entrance.
+bool BubbleSearch::addWarps(uint16_t cur) {
+  const SearchMap::Node& node = map_.node(cur);
+  const uint32_t limit = Globals::bubbleCapacity();
+  if (sectors_.size() + node.outCount > limit) return false;
+  if (node.unchartedOutMask != 0) return false;
+  // Locals, so that the stores below need not be assumed to change them.
+  uint32_t* const stamp = stamp_.data();
+  const uint32_t member = attempt_;
+  const uint32_t blocked = attempt_ + 1;
+  for (int k = 0; k < node.outCount; ++k) {
+    const uint16_t t = node.out[k];
+    if (node.oneWayMask >> k & 1u) {
+      backDoors_.push_back(cur);
+    } else if (stamp[t] != member) {
+      if (stamp[t] == blocked) return false;
+      stamp[t] = member;
+      sectors_.push_back(t);
+    }
+  }
+  if (sectors_.size() + node.inCount > limit) return false;
+  const uint16_t* sources = map_.inSources(node);
+  const bool flagOnly = Globals::bogusBubbles;
+  for (uint32_t k = 0; k < node.inCount; ++k) {
+    const uint16_t source = sources[k];
+    if (stamp[source] == member) continue;
+    if (stamp[source] == blocked) return false;
+    if (flagOnly) {
+      outsideInWarp_ = true;
+    } else {
+      stamp[source] = member;
+      sectors_.push_back(source);
+    }
+  }
+  return true;
+}
+
+// With several entrances allowed, the members processed so far (entries 0
+// to `cursor`) can form a bubble whose entrances are the primary one and the
+// unprocessed frontier, when it is large enough for its entrance count.
+// False only when the prospect set is full.
+bool BubbleSearch::considerCandidate(uint32_t cursor) {
+  const uint32_t total = uint32_t(sectors_.size());
+  const uint32_t entrances = total - cursor;
+  const double needed = double(Globals::entMultiplier) * double(entrances);
+  if (!(needed < double(cursor + 1))) return true;
+  if (cursor + 1 <= Globals::minSectors) return true;
+  if (total - 1 - cursor >= Globals::maxEntrances) return true;
+  return keep(cursor + 1);
+}
+
+bool BubbleSearch::reportFullSet() const {
+  std::printf(
+      "\n\nMaximum bubbles (%lu) exceeded, terminating search.\n\n"
+      "Either adjust parameters to find less bubbles, or use the\n"
+      "/R switch to reserve more storage.\n",
+      static_cast<unsigned long>(Globals::maxBubbles));
+  std::fflush(stdout);
+  return false;
+}

@@ -1,0 +1,108 @@
+// The bubble search: tries every sector of the map as the primary entrance
+// of a bubble and records what it finds in a prospect set.
+//
+// For each entrance it chooses which out-warp neighbours lie inside (subset
+// mode: every split leaving at least one neighbour on each side; tunnel
+// mode: one neighbour inside, the rest outside) and grows the bubble
+// breadth-first from the inside ones, across two-way warps out and across
+// every warp in. A growth that reaches an outside neighbour, an uncharted
+// sector or the size limit fails; one that closes on itself is a bubble.
+// With several entrances allowed, the growth also records the bubbles whose
+// extra entrances are its unprocessed frontier.
+#ifndef ZARNOOK_BUBBLESEARCH_H
+#define ZARNOOK_BUBBLESEARCH_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "QVBubble.h"
+#include "QVSector.h"
+#include "TwoWayCuts.h"
+
+// What the growth reads of each sector, copied into one compact table so
+// that a sector's warps, flags and where its in-warps lie share a cache
+// line: the growth jumps between unrelated sectors all the time. Whether a
+// warp's target is uncharted is kept with the warp, so that testing it does
+// not touch the target. The settings of the run (/a) decide which sectors
+// are uncharted.
+class SearchMap {
+ public:
+  struct Node {
+    uint16_t out[QVSector::kMaxOutWarps];
+    uint32_t inStart;  // first in-warp source in the source list
+    uint16_t inCount;
+    uint8_t outCount;
+    uint8_t oneWayMask;  // bit k set: out[k] has no return warp
+    uint8_t
+        unchartedOutMask;  // bit k set: out[k] ends a growth that reaches it
+    bool unchartedMember;  // ends a growth when processed as a member
+  };
+
+  explicit SearchMap(const QVSectorArray& map);
+
+  uint16_t count() const { return uint16_t(nodes_.size() - 1); }
+  const Node& node(uint16_t s) const { return nodes_[s]; }
+  const uint16_t* inSources(const Node& node) const {
+    return inSources_.data() + node.inStart;
+  }
+
+ private:
+  std::vector<Node> nodes_;
+  std::vector<uint16_t> inSources_;
+};
+
+class BubbleSearch {
+ public:
+  // The map must have its one-way flags set.
+  BubbleSearch(const QVSectorArray& map, QVBubbleSet& prospects);
+
+  // Runs the whole search, showing progress every tenth entrance. Stops
+  // early on a space key (polled every 50th entrance) or when the prospect
+  // set is full, after printing the full-set message.
+  void run();
+
+ private:
+  bool prospectEntrance(uint16_t e);
+  bool tryAttempt(uint16_t e, uint32_t blockedMask);
+  void closeNeighbours(uint16_t e);
+  bool closeNeighbour(uint16_t e, int k);
+  bool drawIntoClosure(uint16_t e, int k, uint16_t s);
+  bool mustFail(uint32_t blockedMask, int n) const;
+  void addMember(uint16_t s);
+  bool isMember(uint16_t s) const { return stamp_[s] == attempt_; }
+  bool isBlocked(uint16_t s) const { return stamp_[s] == attempt_ + 1; }
+  bool traverseBubble();
+  bool addWarps(uint16_t cur);
+  bool considerCandidate(uint32_t cursor);
+  bool keep(uint32_t frontier);
+  bool reportFullSet() const;
+
+  const SearchMap map_;
+  QVBubbleSet& prospects_;
+  // The bubble being grown: its sectors in the order they were drawn in
+  // (the primary entrance first), its back doors, and whether a sector
+  // outside warps into it (/f). The sector list is allocated at full size
+  // once, with or without /g: it is the only bubble that grows.
+  std::vector<uint16_t> sectors_;
+  std::vector<uint16_t> backDoors_;
+  bool outsideInWarp_ = false;
+  // Each sector carries a stamp naming the last attempt that drew it in or
+  // blocked it, so that no test scans a list and no attempt clears
+  // anything: attempt_ for a member of the current attempt, attempt_ + 1
+  // for an outside neighbour of its entrance.
+  std::vector<uint32_t> stamp_;
+  uint32_t attempt_ = 0;
+
+  // Single-entrance pruning: present only when the search may skip
+  // attempts that must fail. Per neighbour k of the current entrance:
+  // doomed_[k] when no growth with k inside can succeed, reach_[k] the
+  // other neighbours (as bits) that such a growth must hold too.
+  std::unique_ptr<TwoWayCuts> cuts_;
+  bool pruning_ = false;
+  bool doomed_[QVSector::kMaxOutWarps] = {};
+  uint8_t reach_[QVSector::kMaxOutWarps] = {};
+  std::vector<uint16_t> closure_;
+};
+
+#endif

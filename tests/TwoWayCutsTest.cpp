@@ -1,0 +1,76 @@
+// The two-way-warp graph cut at one sector: the size of the part around
+// another sector, on a small map with a triangle, a ring hanging off it by
+// one sector, a one-way warp, a sector warping to itself and a loose
+// sector.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "BubbleSearch.h"
+#include "Globals.h"
+#include "TwoWayCuts.h"
+
+namespace {
+
+struct PartCase {
+  uint16_t removed, t;
+  uint32_t expected;
+};
+
+class TwoWayCutsTest : public testing::Test {
+ protected:
+  // 1-2-3 a triangle, 3-4 a bridge, 4-5-6 a ring, 6-7 two-way, 7->8
+  // one-way, 9 warps to itself, 10 has no warps.
+  void SetUp() override {
+    Globals::totalSectors = 10;
+    Globals::sectors.rebuild(10);
+    const uint16_t twoWay[][2] = {{1, 2}, {2, 3}, {3, 1}, {3, 4},
+                                  {4, 5}, {5, 6}, {6, 4}, {6, 7}};
+    for (const auto& pair : twoWay) {
+      Globals::sectors.addWarp(pair[0], pair[1]);
+      Globals::sectors.addWarp(pair[1], pair[0]);
+    }
+    Globals::sectors.addWarp(7, 8);
+    Globals::sectors.addWarp(9, 9);
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    std::FILE* null = std::fopen("/dev/null", "w");
+    dup2(fileno(null), STDOUT_FILENO);
+    std::fclose(null);
+    Globals::sectors.setOneWayStatus();
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+  }
+  void TearDown() override {
+    Globals::totalSectors = 1000;
+    Globals::sectors.rebuild(1);
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+TEST_F(TwoWayCutsTest, PartSizesAfterRemovingOneSector) {
+  const PartCase cases[] = {
+      {3, 1, 2},               // the triangle's other two sectors
+      {3, 4, 4},               // the ring and 7 hang off 3
+      {4, 3, 3},               // the triangle, cut off by 4
+      {4, 5, 3},               // 5, 6 and 7 stay together
+      {1, 2, 6},               // the triangle holds without 1
+      {6, 7, 1},               // 7 is cut off; its warp to 8 is one-way
+      {7, 6, 6},  {7, 8, 1},   // 8 has no two-way warp
+      {1, 9, 1},               // a warp to itself connects nothing
+      {1, 10, 1}, {10, 5, 7},  // removing a loose sector changes nothing
+  };
+  const SearchMap map(Globals::sectors);
+  TwoWayCuts cuts(map);
+  for (const PartCase& c : cases) {
+    cuts.cutAt(c.removed);
+    EXPECT_EQ(c.expected, cuts.partSize(c.t))
+        << "without " << c.removed << ", part of " << c.t;
+  }
+}
+
+}  // namespace
