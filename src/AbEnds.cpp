@@ -59,27 +59,27 @@ const char* const kUsageLines[] = {
 // The line that names the fault for each usage code; null adds nothing.
 const char* usageReason(unsigned long code) {
   switch (code) {
-    case 1:
+    case kInvalidMinimum:
       return "Invalid minimum number of sectors: ";
-    case 2:
+    case kInvalidMaximum:
       return "Invalid maximum number of sectors: ";
-    case 3:
+    case kBadSourceName:
       return "Bad sector data filename: ";
-    case 4:
+    case kBadReportName:
       return "Bad report filename: ";
-    case 5:
+    case kInvalidUniverseSize:
       return "Invalid number of sectors: ";
-    case 6:
+    case kInvalidParameter:
       return "Invalid parameter: ";
-    case 7:
+    case kInvalidEntrances:
       return "Invalid maximum number of entrances: ";
-    case 10:
+    case kInvalidMultiplier:
       return "Invalid entrance multiplier: ";
-    case 12:
+    case kNoSource:
       return "No sector data file provided.";
-    case 13:
+    case kDuplicateOption:
       return "Duplicate option: ";
-    case 14:
+    case kInvalidBubbleCount:
       return "Invalid maximum number of bubbles: ";
     default:
       return nullptr;
@@ -132,8 +132,8 @@ void BadUsage(const char* data, unsigned long code) {
   if (const char* reason = usageReason(code)) {
     line("");
     std::fputs(reason, stdout);
-    line(code == 12 ? "" : data);
-    if (code == 6) line("");
+    line(code == kNoSource ? "" : data);
+    if (code == kInvalidParameter) line("");
   }
   endRun(1);
 }
@@ -142,17 +142,17 @@ void BadSector(const char* data, unsigned long line_number,
                unsigned long code) {
   std::printf("\n\nBad sector data on line %lu: %s\n\n", line_number, data);
   switch (code) {
-    case 101:
+    case kBeyondUniverse:
       std::printf("Exceeds number of sectors (%u).\n",
                   unsigned(Globals::totalSectors));
       break;
-    case 102:
+    case kNotAnInteger:
       std::fputs("Not a valid integer.\n", stdout);
       break;
-    case 103:
+    case kDuplicateSectorData:
       std::fputs("Duplicate sector data.\n", stdout);
       break;
-    case 104:
+    case kMalformedPlot:
       std::fputs("Malformed plot data.\n", stdout);
       break;
     default:
@@ -165,19 +165,19 @@ void BadSector(const char* data, unsigned long line_number,
 void FileError(unsigned long code) {
   std::fputs("\n\n", stdout);
   switch (code) {
-    case 201:
+    case kCannotReadSource:
       line("Error reading sector file.");
       break;
-    case 202:
+    case kCannotWriteReport:
       line("Error writing to report file.");
       break;
-    case 203:
+    case kCannotWriteDatabase:
       line("Error writing to binary sector file.");
       break;
-    case 204:
+    case kInvalidDatabase:
       line("Specified binary file is not valid.");
       break;
-    case 205:
+    case kTooManyWarps:
       line("More than 6 warps for a given sector were found.");
       line("");
       line(

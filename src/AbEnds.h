@@ -15,6 +15,40 @@
 
 struct termios;
 
+// The usage codes: which line, if any, follows the usage text.
+enum UsageCode : unsigned long {
+  kUsageOnly = 0,
+  kInvalidMinimum = 1,
+  kInvalidMaximum = 2,
+  kBadSourceName = 3,  // a sector data file or auxiliary database
+  kBadReportName = 4,
+  kInvalidUniverseSize = 5,
+  kInvalidParameter = 6,
+  kInvalidEntrances = 7,
+  kInvalidMultiplier = 10,
+  kBadPlotCaptureName = 11,  // shows the usage text alone
+  kNoSource = 12,
+  kDuplicateOption = 13,
+  kInvalidBubbleCount = 14,
+};
+
+// The reasons for bad data in an input file.
+enum DataFault : unsigned long {
+  kBeyondUniverse = 101,
+  kNotAnInteger = 102,
+  kDuplicateSectorData = 103,  // raised by no reader: such lines are merged
+  kMalformedPlot = 104,
+};
+
+// The file errors.
+enum FileFault : unsigned long {
+  kCannotReadSource = 201,
+  kCannotWriteReport = 202,
+  kCannotWriteDatabase = 203,
+  kInvalidDatabase = 204,
+  kTooManyWarps = 205,  // the sources disagree about the universe
+};
+
 // Prints the usage text and, for most codes, a line naming the fault with
 // `data` appended.
 [[noreturn]] void BadUsage(const char* data, unsigned long code);

@@ -30,7 +30,7 @@ class PlotLines {
   // line without a newline does not count.
   bool nextOutsideRoute() {
     const LineReader::Result result = next();
-    if (result == LineReader::kFailed) FileError(201);
+    if (result == LineReader::kFailed) FileError(kCannotReadSource);
     return result == LineReader::kLine && !reader_.unterminated();
   }
 
@@ -42,7 +42,7 @@ class PlotLines {
 
   // The sector named by the second token of a start or "TO" line.
   uint16_t secondSector() const {
-    if (tokens_.size() < 2) BadSector("N/A", number(), 104);
+    if (tokens_.size() < 2) BadSector("N/A", number(), kMalformedPlot);
     return checkedSector(tokens_[1], number());
   }
 
@@ -70,7 +70,7 @@ void readRoute(QVSectorArray& map, PlotLines& lines, uint16_t start,
   bool reached = false;
   uint16_t prev = 0;
   while (!reached) {
-    if (lines.next() != LineReader::kLine) FileError(201);
+    if (lines.next() != LineReader::kLine) FileError(kCannotReadSource);
     const std::vector<std::string_view>& tokens = lines.tokens();
     if (tokens.empty()) continue;
     if (lines.startsWith("***")) return;
@@ -78,7 +78,7 @@ void readRoute(QVSectorArray& map, PlotLines& lines, uint16_t start,
     size_t first = 0;
     if (!started) {
       prev = checkedSector(tokens[0], line);
-      if (prev != start) BadSector("N/A", line, 104);
+      if (prev != start) BadSector("N/A", line, kMalformedPlot);
       started = true;
       first = 1;
     }
@@ -87,13 +87,13 @@ void readRoute(QVSectorArray& map, PlotLines& lines, uint16_t start,
       std::string_view number = token;
       unsigned char explored = 1;
       if (token.front() == '(') {
-        if (token.back() != ')') badData(token, line, 104);
+        if (token.back() != ')') badData(token, line, kMalformedPlot);
         number = token.substr(1, token.size() - 2);
         explored = 0;
       }
       const uint16_t n = readSectorNumber(number);
-      if (n == 0) badData(number, line, 102);
-      if (n > Globals::totalSectors) badData(token, line, 101);
+      if (n == 0) badData(number, line, kNotAnInteger);
+      if (n > Globals::totalSectors) badData(token, line, kBeyondUniverse);
       map.sector(n).explored = explored;
       map.addWarp(prev, n);
       prev = n;

@@ -16,7 +16,7 @@ void QVSector::addInWarp(const QVWarp& w) {
 
 void QVSector::addOutWarp(const QVWarp& w) {
   if (hasOutWarp(w.sector)) return;
-  if (outCount_ == kMaxOutWarps) FileError(205);
+  if (outCount_ == kMaxOutWarps) FileError(kTooManyWarps);
   outWarps_[outCount_++] = w;
 }
 

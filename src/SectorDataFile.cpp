@@ -18,13 +18,14 @@ void loadSectorDataFile(QVSectorArray& map, std::FILE* in) {
   for (;;) {
     const LineReader::Result result = reader.next();
     if (result == LineReader::kEnd) break;
-    if (result == LineReader::kFailed) FileError(201);
+    if (result == LineReader::kFailed) FileError(kCannotReadSource);
     splitTokens(reader.line(), isSpace, tokens);
     if (tokens.empty()) continue;
     const uint16_t s = readSectorNumber(tokens[0]);
     lastShown = s;
     if (s == 0) continue;
-    if (s > Globals::totalSectors) badData(tokens[0], reader.number(), 101);
+    if (s > Globals::totalSectors)
+      badData(tokens[0], reader.number(), kBeyondUniverse);
     if (++sectorLines % kProgressInterval == 0) showProgress(s);
     map.sector(s).explored = 1;
     for (size_t k = 1; k < tokens.size(); ++k)

@@ -27,13 +27,15 @@ void writeLittle16(unsigned char* bytes, uint16_t value) {
 
 uint16_t readDatabaseHeader(std::FILE* in) {
   unsigned char header[kRecordSize];
-  if (std::fread(header, 1, kRecordSize, in) != kRecordSize) FileError(204);
+  if (std::fread(header, 1, kRecordSize, in) != kRecordSize)
+    FileError(kInvalidDatabase);
   const bool magicMatches = std::memcmp(header, kMagic, sizeof kMagic) == 0;
   const uint8_t major = header[12];
   const uint8_t minor = header[13];
   const bool versionLater = major != 0 || minor >= 14;
   const uint16_t total = readLittle16(header + 14);
-  if (!magicMatches || !versionLater || total < 100) FileError(204);
+  if (!magicMatches || !versionLater || total < 100)
+    FileError(kInvalidDatabase);
   return total;
 }
 
@@ -42,12 +44,13 @@ void loadDatabase(QVSectorArray& map, std::FILE* in) {
   unsigned char record[kRecordSize];
   rewindTo(in, kRecordSize);
   for (uint32_t i = 1; i <= total; ++i) {
-    if (std::fread(record, 1, kRecordSize, in) != kRecordSize) FileError(201);
+    if (std::fread(record, 1, kRecordSize, in) != kRecordSize)
+      FileError(kCannotReadSource);
     if (i % kProgressInterval == 0) showProgress(i);
     map.sector(uint16_t(i)).explored = record[0];
     for (int slot = 0; slot < QVSector::kMaxOutWarps; ++slot) {
       const uint16_t t = readLittle16(record + kFirstSlot + 2 * size_t(slot));
-      if (t > total) BadSector(std::to_string(t).c_str(), i, 101);
+      if (t > total) BadSector(std::to_string(t).c_str(), i, kBeyondUniverse);
       if (t != 0) map.addWarp(uint16_t(i), t);
     }
   }
@@ -61,7 +64,7 @@ void saveDatabase(const QVSectorArray& map, std::FILE* out) {
   record[13] = Globals::minorVersion;
   writeLittle16(record + 14, total);
   std::fwrite(record, 1, kRecordSize, out);
-  if (std::ferror(out)) FileError(203);
+  if (std::ferror(out)) FileError(kCannotWriteDatabase);
   for (uint32_t i = 1; i <= total; ++i) {
     const QVSector& s = map.sector(uint16_t(i));
     std::memset(record, 0, kRecordSize);
@@ -71,6 +74,6 @@ void saveDatabase(const QVSectorArray& map, std::FILE* out) {
                     s.outWarp(slot).sector);
     if (i % kProgressInterval == 0) showProgress(i);
     std::fwrite(record, 1, kRecordSize, out);
-    if (std::ferror(out)) FileError(203);
+    if (std::ferror(out)) FileError(kCannotWriteDatabase);
   }
 }

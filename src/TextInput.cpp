@@ -34,8 +34,8 @@ void badData(std::string_view data, unsigned long line, unsigned long code) {
 
 uint16_t checkedSector(std::string_view token, unsigned long line) {
   const uint16_t n = readSectorNumber(token);
-  if (n == 0) badData(token, line, 102);
-  if (n > Globals::totalSectors) badData(token, line, 101);
+  if (n == 0) badData(token, line, kNotAnInteger);
+  if (n > Globals::totalSectors) badData(token, line, kBeyondUniverse);
   return n;
 }
 

@@ -38,7 +38,7 @@ struct RunFiles {
 
 constexpr const char* kOptionLetters = "tuafgmxzsbcwoner";
 
-uint16_t wholeNumber16(const char* value, unsigned long code) {
+uint16_t wholeNumber16(const char* value, UsageCode code) {
   const uint16_t n = uint16_t(readNumber(value));
   if (n == 0) BadUsage(value, code);
   return n;
@@ -63,23 +63,23 @@ void applyOption(char letter, const char* value, RunFiles& files) {
       Globals::gobbleMemory = true;
       break;
     case 'm':
-      Globals::minSectors = wholeNumber16(value, 1);
+      Globals::minSectors = wholeNumber16(value, kInvalidMinimum);
       break;
     case 'x':
-      Globals::maxSectors = wholeNumber16(value, 2);
+      Globals::maxSectors = wholeNumber16(value, kInvalidMaximum);
       break;
     case 'n':
-      Globals::totalSectors = wholeNumber16(value, 5);
+      Globals::totalSectors = wholeNumber16(value, kInvalidUniverseSize);
       break;
     case 'e': {
       const uint8_t n = uint8_t(readNumber(value));
-      if (n < 1 || n > 50) BadUsage(value, 7);
+      if (n < 1 || n > 50) BadUsage(value, kInvalidEntrances);
       Globals::maxEntrances = n;
       break;
     }
     case 'r': {
       const uint32_t n = uint32_t(readNumber(value));
-      if (n == 0) BadUsage(value, 14);
+      if (n == 0) BadUsage(value, kInvalidBubbleCount);
       Globals::maxBubbles = n;
       break;
     }
@@ -87,7 +87,8 @@ void applyOption(char letter, const char* value, RunFiles& files) {
       // Not-a-number would pass both range tests and silently disable the
       // multi-entrance search, so it is refused like a value out of range.
       const float z = readReal(value);
-      if (std::isnan(z) || z < 2.0f || z > 1000.0f) BadUsage(value, 10);
+      if (std::isnan(z) || z < 2.0f || z > 1000.0f)
+        BadUsage(value, kInvalidMultiplier);
       Globals::entMultiplier = z;
       break;
     }
@@ -116,14 +117,16 @@ RunFiles readArguments(int argc, char** argv) {
   bool seen[256] = {};
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (std::strlen(arg) < 2) BadUsage(arg, 6);
+    if (std::strlen(arg) < 2) BadUsage(arg, kInvalidParameter);
     const std::string prefix(arg, 2);
     const char letter = char(std::tolower(static_cast<unsigned char>(arg[1])));
-    if (arg[0] != '/' && arg[0] != '-') BadUsage(prefix.c_str(), 6);
-    if (letter == 'h' || letter == '?') BadUsage("", 0);
+    if (arg[0] != '/' && arg[0] != '-')
+      BadUsage(prefix.c_str(), kInvalidParameter);
+    if (letter == 'h' || letter == '?') BadUsage("", kUsageOnly);
     if (std::strchr(kOptionLetters, letter) == nullptr)
-      BadUsage(prefix.c_str(), 6);
-    if (seen[static_cast<unsigned char>(letter)]) BadUsage(arg, 13);
+      BadUsage(prefix.c_str(), kInvalidParameter);
+    if (seen[static_cast<unsigned char>(letter)])
+      BadUsage(arg, kDuplicateOption);
     seen[static_cast<unsigned char>(letter)] = true;
     applyOption(letter, arg + 2, files);
   }
@@ -137,11 +140,11 @@ void validateSettings() {
   const int entrances = Globals::maxEntrances;
   const int total = Globals::totalSectors;
   if (entrances > maximum || entrances > maximum - minimum)
-    BadUsage(std::to_string(entrances).c_str(), 7);
+    BadUsage(std::to_string(entrances).c_str(), kInvalidEntrances);
   if (minimum > maximum || minimum > total || minimum < 2)
-    BadUsage(std::to_string(minimum).c_str(), 1);
+    BadUsage(std::to_string(minimum).c_str(), kInvalidMinimum);
   if (maximum > total || maximum < 2)
-    BadUsage(std::to_string(maximum).c_str(), 2);
+    BadUsage(std::to_string(maximum).c_str(), kInvalidMaximum);
 }
 
 std::FILE* openNamed(const std::string& name, const char* mode) {
@@ -236,9 +239,9 @@ std::FILE* createReport(const RunFiles& files) {
   for (const std::string* input :
        {&files.sectorData, &files.plots, &files.database, &files.auxiliary})
     if (!input->empty() && sameFile(files.report, *input))
-      BadUsage(files.report.c_str(), 4);
+      BadUsage(files.report.c_str(), kBadReportName);
   std::FILE* report = std::fopen(files.report.c_str(), "w");
-  if (report == nullptr) BadUsage(files.report.c_str(), 4);
+  if (report == nullptr) BadUsage(files.report.c_str(), kBadReportName);
   return report;
 }
 
@@ -268,20 +271,20 @@ void searchAndReport(std::FILE* report) {
   std::fflush(stdout);
 
   for (uint32_t i = 0; i < results.count(); ++i) results[i].writeTo(report);
-  if (std::fclose(report) != 0) FileError(202);
+  if (std::fclose(report) != 0) FileError(kCannotWriteReport);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   InstallAbnormalEndHandlers();
-  if (argc < 2) BadUsage("", 0);
+  if (argc < 2) BadUsage("", kUsageOnly);
   const RunFiles files = readArguments(argc, argv);
 
   std::FILE* auxiliary = nullptr;
   if (!files.auxiliary.empty()) {
     auxiliary = std::fopen(files.auxiliary.c_str(), "rb");
-    if (auxiliary == nullptr) BadUsage(files.auxiliary.c_str(), 3);
+    if (auxiliary == nullptr) BadUsage(files.auxiliary.c_str(), kBadSourceName);
   }
   // A database that cannot be read is new: it will be created.
   std::FILE* database = openNamed(files.database, "rb");
@@ -291,7 +294,8 @@ int main(int argc, char** argv) {
     Globals::totalSectors = QVSectorArray::readDatabaseHeader(database);
   if (auxiliary != nullptr) {
     const uint16_t total = QVSectorArray::readDatabaseHeader(auxiliary);
-    if (database != nullptr && total != Globals::totalSectors) FileError(204);
+    if (database != nullptr && total != Globals::totalSectors)
+      FileError(kInvalidDatabase);
     Globals::totalSectors = total;
   }
   validateSettings();
@@ -299,17 +303,18 @@ int main(int argc, char** argv) {
   std::FILE* sectorData = nullptr;
   if (!files.sectorData.empty()) {
     sectorData = std::fopen(files.sectorData.c_str(), "r");
-    if (sectorData == nullptr) BadUsage(files.sectorData.c_str(), 3);
+    if (sectorData == nullptr)
+      BadUsage(files.sectorData.c_str(), kBadSourceName);
   }
   std::FILE* plots = nullptr;
   if (!files.plots.empty()) {
     plots = std::fopen(files.plots.c_str(), "r");
-    if (plots == nullptr) BadUsage(files.plots.c_str(), 11);
+    if (plots == nullptr) BadUsage(files.plots.c_str(), kBadPlotCaptureName);
   }
 
   const bool textSource = plots != nullptr || sectorData != nullptr;
   if (!textSource && database == nullptr && auxiliary == nullptr)
-    BadUsage("", 12);
+    BadUsage("", kNoSource);
   if (database != nullptr && !textSource && auxiliary == nullptr) {
     writeDb = false;
     if (!files.searchEnabled) {
