@@ -72,17 +72,18 @@ bool spaceBarPressed() {
 
 SilentKeyboard::SilentKeyboard() : saved_() {
   if (!keyboardInForeground() || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+  // Registered before any change and kept while the polls change the
+  // attributes for a moment, so that an ending signal at any point puts
+  // back what was found.
+  SetCleanupTerminal(&saved_);
+  registered_ = true;
   termios silent = saved_;
   silent.c_lflag &= ~tcflag_t(ECHO | ECHONL);
-  if (silent.c_lflag == saved_.c_lflag) return;
-  // Registered first, so that an ending signal at any point finds it.
-  SetCleanupTerminal(&saved_);
-  changed_ = tcsetattr(STDIN_FILENO, TCSANOW, &silent) == 0;
-  if (!changed_) SetCleanupTerminal(nullptr);
+  tcsetattr(STDIN_FILENO, TCSANOW, &silent);
 }
 
 SilentKeyboard::~SilentKeyboard() {
-  if (!changed_) return;
+  if (!registered_) return;
   if (keyboardInForeground()) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
   SetCleanupTerminal(nullptr);
 }

@@ -41,7 +41,7 @@ class SilentKeyboard {
 
  private:
   termios saved_;
-  bool changed_ = false;
+  bool registered_ = false;
 };
 
 // Does nothing; kept for callers that hide the cursor on other consoles.

@@ -5,20 +5,15 @@
 // phases in a fixed order: load the sources, rewrite the database, set the
 // one-way flags, search, trim and write the report.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "AbEnds.h"
 #include "FileNames.h"
+#include "FileReplacement.h"
 #include "Globals.h"
 #include "QVBubble.h"
 #include "QVRemaps.h"
@@ -168,68 +163,14 @@ void loadSource(std::FILE*& in, const char* header,
   say("\n");
 }
 
-// The file to replace: the target of a link, so that the link survives.
-std::string replacementTarget(const std::string& name) {
-  char* resolved = realpath(name.c_str(), nullptr);
-  if (resolved == nullptr) return name;
-  std::string target(resolved);
-  std::free(resolved);
-  return target;
-}
-
-mode_t newFileMode(const std::string& target) {
-  struct stat existing;
-  if (stat(target.c_str(), &existing) == 0) return existing.st_mode & 07777;
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-// Whether the database file could be created or overwritten, tested
-// without changing it: the same failures as writing it in place would meet
-// (a name too long, a directory that cannot be written, a read-only file)
-// are reported before any writing starts.
-bool canWriteDatabase(const std::string& target) {
-  int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-  if (fd >= 0) {
-    close(fd);
-    unlink(target.c_str());
-    return true;
-  }
-  if (errno != EEXIST) return false;
-  fd = open(target.c_str(), O_WRONLY);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
-}
-
-// The merged map replaces the database atomically: it is written to a
-// temporary file beside it, flushed to disk, and renamed over the old file
-// only when every step succeeded. Any failure, and an interrupt, removes the
-// temporary file and leaves the old database as it was.
+// The merged map replaces the database as FileReplacement promises: as a
+// whole by rename where it can, otherwise in place.
 void rewriteDatabase(const std::string& name) {
-  const std::string target = replacementTarget(name);
-  if (!canWriteDatabase(target)) FileError(203);
-  std::string temporary = directoryOf(target) + "/.zarnook-db-XXXXXX";
-  int fd = -1;
-  {
-    // A signal between creating the file and registering it would leave it.
-    const SignalsHeld held;
-    fd = mkstemp(&temporary[0]);
-    if (fd >= 0 && !SetCleanupFile(temporary.c_str())) {
-      unlink(temporary.c_str());
-      fd = -1;
-    }
-  }
-  if (fd < 0) FileError(203);
-  std::FILE* out = fdopen(fd, "wb");
-  if (out == nullptr || fchmod(fd, newFileMode(target)) != 0) FileError(203);
+  FileReplacement replacement;
+  if (!replacement.open(name)) FileError(203);
   say("\nWriting binary data for sector:      ");
-  Globals::sectors.writeBinaryData(out);
-  if (std::fflush(out) != 0 || fsync(fd) != 0) FileError(203);
-  if (std::fclose(out) != 0) FileError(203);
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) FileError(203);
-  SetCleanupFile(nullptr);
+  Globals::sectors.writeBinaryData(replacement.stream());
+  if (!replacement.commit()) FileError(203);
   say("\n");
 }
 

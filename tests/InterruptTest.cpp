@@ -40,8 +40,8 @@ const std::string kAborting = "\n\nAborting.\n";
 class Program {
  public:
   // `ignored`, if not 0, is a signal the program starts with ignored.
-  Program(const std::string& dir, const std::vector<std::string>& args,
-          int out, int ignored = 0) {
+  Program(const std::string& dir, const std::vector<std::string>& args, int out,
+          int ignored = 0) {
     pid_ = fork();
     if (pid_ != 0) return;
     if (chdir(dir.c_str()) != 0) _exit(126);
@@ -151,7 +151,6 @@ std::string smallDatabase() {
   db[record5 + 6] = 7;
   return db;
 }
-
 
 // A hangup the program was started to ignore does not end the run.
 TEST(Interrupt, HangupIgnoredFromTheStart) {
