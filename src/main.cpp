@@ -167,10 +167,10 @@ void loadSource(std::FILE*& in, const char* header,
 // whole by rename where it can, otherwise in place.
 void rewriteDatabase(const std::string& name) {
   FileReplacement replacement;
-  if (!replacement.open(name)) FileError(203);
+  if (!replacement.open(name)) FileError(kCannotWriteDatabase);
   say("\nWriting binary data for sector:      ");
   Globals::sectors.writeBinaryData(replacement.stream());
-  if (!replacement.commit()) FileError(203);
+  if (!replacement.commit()) FileError(kCannotWriteDatabase);
   say("\n");
 }
 
