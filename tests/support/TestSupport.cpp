@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 namespace testsupport {
@@ -112,9 +113,8 @@ char processState(int pid) {
   std::string stat;
   if (!readFile("/proc/" + std::to_string(pid) + "/stat", stat)) return '?';
   const size_t paren = stat.rfind(')');
-  return paren != std::string::npos && paren + 2 < stat.size()
-             ? stat[paren + 2]
-             : '?';
+  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2]
+                                                               : '?';
 }
 
 bool signalPending(int pid, int signal) {
@@ -283,6 +283,34 @@ std::string visible(const std::string& bytes) {
     }
   }
   return shown;
+}
+
+namespace {
+
+int fileHolding(const TempDir& dir, const std::string& bytes) {
+  writeFile(dir.file("input"), bytes);
+  return open(dir.file("input").c_str(), O_RDONLY);
+}
+
+int pipeHolding(const TempDir&, const std::string& bytes) {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  const ssize_t written = write(ends[1], bytes.data(), bytes.size());
+  close(ends[1]);
+  if (written != ssize_t(bytes.size())) {
+    close(ends[0]);
+    return -1;
+  }
+  return ends[0];
+}
+
+}  // namespace
+
+const NonTerminalInput kNonTerminalInputs[2] = {{"File", fileHolding},
+                                                {"Pipe", pipeHolding}};
+
+void PrintTo(const NonTerminalInput& input, std::ostream* out) {
+  *out << input.name;
 }
 
 }  // namespace testsupport

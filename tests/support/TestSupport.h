@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,17 @@ bool sameAttributes(const termios& a, const termios& b);
 // The bytes with backslash escapes for control characters and backslashes,
 // so that a difference in a backspace or a blank shows in a test failure.
 std::string visible(const std::string& bytes);
+
+// The kinds of standard input that are not a terminal, for tests that the
+// keyboard is then never read: each opens a descriptor from which `bytes`
+// can be read, a file in `dir` or a pipe. The caller closes it.
+struct NonTerminalInput {
+  const char* name;
+  int (*open)(const TempDir& dir, const std::string& bytes);
+};
+extern const NonTerminalInput kNonTerminalInputs[2];
+// Shows a kind of input by its name in test output.
+void PrintTo(const NonTerminalInput& input, std::ostream* out);
 
 }  // namespace testsupport
 
