@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CaseFile.h"
@@ -41,35 +42,28 @@ CaseFile readCase(const std::string& name) {
   return parsed;
 }
 
-// The line that follows the usage text for each usage code, before its data;
-// codes without a line add nothing.
+// The lines that follow the usage text, by usage code, before the data;
+// codes not listed add nothing.
+const std::pair<int, const char*> kUsageReasons[] = {
+    {1, "Invalid minimum number of sectors: "},
+    {2, "Invalid maximum number of sectors: "},
+    {3, "Bad sector data filename: "},
+    {4, "Bad report filename: "},
+    {5, "Invalid number of sectors: "},
+    {6, "Invalid parameter: "},
+    {7, "Invalid maximum number of entrances: "},
+    {10, "Invalid entrance multiplier: "},
+    {13, "Duplicate option: "},
+    {14, "Invalid maximum number of bubbles: "},
+};
+
+// Code 12 shows no data, and code 6 alone is followed by an empty line.
 std::string usageLine(int code, const std::string& data) {
-  switch (code) {
-    case 1:
-      return "\nInvalid minimum number of sectors: " + data + "\n";
-    case 2:
-      return "\nInvalid maximum number of sectors: " + data + "\n";
-    case 3:
-      return "\nBad sector data filename: " + data + "\n";
-    case 4:
-      return "\nBad report filename: " + data + "\n";
-    case 5:
-      return "\nInvalid number of sectors: " + data + "\n";
-    case 6:
-      return "\nInvalid parameter: " + data + "\n\n";
-    case 7:
-      return "\nInvalid maximum number of entrances: " + data + "\n";
-    case 10:
-      return "\nInvalid entrance multiplier: " + data + "\n";
-    case 12:
-      return "\nNo sector data file provided.\n";
-    case 13:
-      return "\nDuplicate option: " + data + "\n";
-    case 14:
-      return "\nInvalid maximum number of bubbles: " + data + "\n";
-    default:
-      return "";
-  }
+  if (code == 12) return "\nNo sector data file provided.\n";
+  for (const auto& [reasonCode, reason] : kUsageReasons)
+    if (reasonCode == code)
+      return "\n" + (reason + data) + "\n" + (code == 6 ? "\n" : "");
+  return "";
 }
 
 std::string usageOutput(int code, const std::string& data) {
