@@ -1,9 +1,10 @@
-# The two everyday commands: `make run` searches the bundled sample universe,
-# `make test` builds everything and runs every test.
+# The two everyday commands: `make run` builds the program alone and searches
+# the bundled sample universe, `make test` builds everything and runs every
+# test.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test bench clean
+.PHONY: all build run test bench clean picture package install fuzz
 
 all: build
 
@@ -15,11 +16,35 @@ build: $(BUILD_DIR)/CMakeCache.txt
 
 # Searches the 5000-sector sample for bubbles of 6 to 25 sectors and writes
 # the report to build/bubbles.lst.
-run: build
-	cd $(BUILD_DIR) && ./zarnook /m6 /x25 /n5000 /s../examples/sectors.txt /obubbles.lst
+run: $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) --target zarnook -j $(JOBS)
+	cd $(BUILD_DIR) && ./zarnook /m6 /x25 /n5000 /s$(CURDIR)/examples/sectors.txt /obubbles.lst
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Draws the largest bubble of the sample run as build/bubble.svg and
+# build/bubble.png (needs Graphviz's dot).
+picture: run
+	cmake --build $(BUILD_DIR) --target zarnook-graph -j $(JOBS)
+	cd $(BUILD_DIR) && tools/zarnook-graph --largest -o bubble.dot bubbles.lst
+	cd $(BUILD_DIR) && dot -Tsvg -o bubble.svg bubble.dot && dot -Tpng -o bubble.png bubble.dot
+
+# The Debian package, built in build/.
+package: $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) --target zarnook zarnook-graph -j $(JOBS)
+	cd $(BUILD_DIR) && cpack -G DEB
+
+# Installs the programs and their manual pages under PREFIX (DESTDIR works).
+PREFIX ?= /usr/local
+install: $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) --target zarnook zarnook-graph -j $(JOBS)
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# Fuzzes every input path under the sanitizers for FUZZ_SECONDS seconds
+# each (default 60); needs afl++. See fuzz/run.
+fuzz:
+	fuzz/run
 
 # Times whole runs of five workloads against their load-only floors on
 # generated 65535- and 16384-sector universes (kept in build-bench).

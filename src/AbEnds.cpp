@@ -1,5 +1,6 @@
 #include "AbEnds.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -58,27 +59,27 @@ const char* const kUsageLines[] = {
 // The line that names the fault for each usage code; null adds nothing.
 const char* usageReason(unsigned long code) {
   switch (code) {
-    case 1:
+    case kInvalidMinimum:
       return "Invalid minimum number of sectors: ";
-    case 2:
+    case kInvalidMaximum:
       return "Invalid maximum number of sectors: ";
-    case 3:
+    case kBadSourceName:
       return "Bad sector data filename: ";
-    case 4:
+    case kBadReportName:
       return "Bad report filename: ";
-    case 5:
+    case kInvalidUniverseSize:
       return "Invalid number of sectors: ";
-    case 6:
+    case kInvalidParameter:
       return "Invalid parameter: ";
-    case 7:
+    case kInvalidEntrances:
       return "Invalid maximum number of entrances: ";
-    case 10:
+    case kInvalidMultiplier:
       return "Invalid entrance multiplier: ";
-    case 12:
+    case kNoSource:
       return "No sector data file provided.";
-    case 13:
+    case kDuplicateOption:
       return "Duplicate option: ";
-    case 14:
+    case kInvalidBubbleCount:
       return "Invalid maximum number of bubbles: ";
     default:
       return nullptr;
@@ -89,16 +90,32 @@ const char* usageReason(unsigned long code) {
 // written last, so the interrupt handler never sees a half-copied path.
 char cleanupPath[4096];
 
-void removeCleanupFile() {
+// The terminal attributes to put back at an abnormal end, valid while the
+// flag is set; the flag is set last, like the path's first byte.
+termios cleanupTerminal;
+volatile sig_atomic_t cleanupTerminalSet = 0;
+
+// Called from the signal handler too: only calls safe there.
+void cleanUp() {
   if (cleanupPath[0] != '\0') unlink(cleanupPath);
+  if (cleanupTerminalSet && tcgetpgrp(STDIN_FILENO) == getpgrp())
+    tcsetattr(STDIN_FILENO, TCSANOW, &cleanupTerminal);
 }
 
 [[noreturn]] void endRun(int status) {
-  removeCleanupFile();
+  cleanUp();
   std::exit(status);
 }
 
 void onAllocationFailure() { OutOfMemory(); }
+
+// The signals that end the run through AbortCatcher.
+sigset_t endingSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, number);
+  return signals;
+}
 
 }  // namespace
 
@@ -115,8 +132,8 @@ void BadUsage(const char* data, unsigned long code) {
   if (const char* reason = usageReason(code)) {
     line("");
     std::fputs(reason, stdout);
-    line(code == 12 ? "" : data);
-    if (code == 6) line("");
+    line(code == kNoSource ? "" : data);
+    if (code == kInvalidParameter) line("");
   }
   endRun(1);
 }
@@ -125,17 +142,17 @@ void BadSector(const char* data, unsigned long line_number,
                unsigned long code) {
   std::printf("\n\nBad sector data on line %lu: %s\n\n", line_number, data);
   switch (code) {
-    case 101:
+    case kBeyondUniverse:
       std::printf("Exceeds number of sectors (%u).\n",
                   unsigned(Globals::totalSectors));
       break;
-    case 102:
+    case kNotAnInteger:
       std::fputs("Not a valid integer.\n", stdout);
       break;
-    case 103:
+    case kDuplicateSectorData:
       std::fputs("Duplicate sector data.\n", stdout);
       break;
-    case 104:
+    case kMalformedPlot:
       std::fputs("Malformed plot data.\n", stdout);
       break;
     default:
@@ -148,19 +165,19 @@ void BadSector(const char* data, unsigned long line_number,
 void FileError(unsigned long code) {
   std::fputs("\n\n", stdout);
   switch (code) {
-    case 201:
+    case kCannotReadSource:
       line("Error reading sector file.");
       break;
-    case 202:
+    case kCannotWriteReport:
       line("Error writing to report file.");
       break;
-    case 203:
+    case kCannotWriteDatabase:
       line("Error writing to binary sector file.");
       break;
-    case 204:
+    case kInvalidDatabase:
       line("Specified binary file is not valid.");
       break;
-    case 205:
+    case kTooManyWarps:
       line("More than 6 warps for a given sector were found.");
       line("");
       line(
@@ -181,13 +198,13 @@ void OutOfMemory() {
   std::fflush(stdout);
   ssize_t ignored = write(STDOUT_FILENO, text, sizeof text - 1);
   (void)ignored;
-  removeCleanupFile();
+  cleanUp();
   std::_Exit(3);
 }
 
 void AbortCatcher(int) {
   static const char text[] = "\n\nAborting.\n";
-  removeCleanupFile();
+  cleanUp();
   ssize_t ignored = write(STDOUT_FILENO, text, sizeof text - 1);
   (void)ignored;
   _exit(1);
@@ -205,10 +222,36 @@ bool SetCleanupFile(const char* path) {
   return true;
 }
 
+void SetCleanupTerminal(const termios* saved) {
+  cleanupTerminalSet = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (saved == nullptr) return;
+  cleanupTerminal = *saved;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  cleanupTerminalSet = 1;
+}
+
 void InstallAbnormalEndHandlers() {
   std::set_new_handler(onAllocationFailure);
   struct sigaction action {};
   action.sa_handler = AbortCatcher;
-  sigemptyset(&action.sa_mask);
+  action.sa_mask = endingSignals();
   sigaction(SIGINT, &action, nullptr);
+  // A hangup or termination that the caller chose to ignore (as nohup
+  // does) stays ignored.
+  for (int number : {SIGTERM, SIGHUP}) {
+    struct sigaction inherited {};
+    sigaction(number, nullptr, &inherited);
+    if (inherited.sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
+  }
+  // A reader that quits early makes writes to standard output fail; the
+  // run still finishes its files.
+  std::signal(SIGPIPE, SIG_IGN);
 }
+
+SignalsHeld::SignalsHeld() {
+  const sigset_t held = endingSignals();
+  sigprocmask(SIG_BLOCK, &held, &saved_);
+}
+
+SignalsHeld::~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }

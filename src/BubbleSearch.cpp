@@ -59,16 +59,6 @@ void BubbleSearch::run() {
   }
 }
 
-// Reads the keys waiting on the keyboard; true when one was a space.
-bool BubbleSearch::spaceBarPressed() {
-  while (kbhit() > 0) {
-    const int key = getch();
-    if (key == ' ') return true;
-    if (key < 0) return false;
-  }
-  return false;
-}
-
 // False when the prospect set is full and the search must end.
 bool BubbleSearch::prospectEntrance(uint16_t e) {
   const int n = map_.node(e).outCount;

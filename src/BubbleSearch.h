@@ -67,8 +67,6 @@ class BubbleSearch {
   void run();
 
  private:
-  static bool spaceBarPressed();
-
   bool prospectEntrance(uint16_t e);
   bool tryAttempt(uint16_t e, uint32_t blockedMask);
   void closeNeighbours(uint16_t e);

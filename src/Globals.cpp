@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <string>
 
 uint16_t Globals::minSectors = 5;
 uint16_t Globals::maxSectors = 50;
@@ -44,4 +45,29 @@ int32_t readNumber(std::string_view text) {
   return -value > INT32_MAX ? INT32_MAX : int32_t(-value);
 }
 
-float readReal(const char* text) { return std::strtof(text, nullptr); }
+// strtof also reads hexadecimal forms ("0x10" is 16). A number that starts
+// with a digit or a point is therefore cut to its longest decimal prefix
+// (digits, a point, digits, an exponent) before strtof sees it, so that
+// "0x10" reads as 0. Other text, such as the infinity and not-a-number
+// words, goes to strtof unchanged.
+float readReal(const char* text) {
+  const auto digitAt = [](const char* p) {
+    return std::isdigit(static_cast<unsigned char>(*p)) != 0;
+  };
+  const char* p = text;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  if (*p == '+' || *p == '-') ++p;
+  if (!digitAt(p) && *p != '.') return std::strtof(text, nullptr);
+  while (digitAt(p)) ++p;
+  if (*p == '.') ++p;
+  while (digitAt(p)) ++p;
+  if (*p == 'e' || *p == 'E') {
+    const char* exponent = p + 1;
+    if (*exponent == '+' || *exponent == '-') ++exponent;
+    if (digitAt(exponent)) {
+      p = exponent;
+      while (digitAt(p)) ++p;
+    }
+  }
+  return std::strtof(std::string(text, p).c_str(), nullptr);
+}

@@ -46,7 +46,9 @@ uint32_t ipow(uint32_t base, uint32_t exponent);
 int32_t readNumber(std::string_view text);
 
 // Reads a decimal real as the nearest 32-bit float (exponents, infinity and
-// not-a-number are understood); text that is not a number gives 0.
+// not-a-number are understood); reading stops where the decimal form ends,
+// so a hexadecimal form reads as its decimal prefix ("0x10" gives 0), and
+// text that is not a number gives 0.
 float readReal(const char* text);
 
 #endif

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "AbEnds.h"
+
 namespace {
 
 termios rawCopy(const termios& saved, tcflag_t clearedLocalFlags) {
@@ -17,6 +19,26 @@ termios rawCopy(const termios& saved, tcflag_t clearedLocalFlags) {
   raw.c_cc[VTIME] = 1;
   return raw;
 }
+
+// What getch() does, with a failed read told apart from the byte 0xFF,
+// which getch() returns as -1 too.
+bool readKey(unsigned char& key) {
+  static termios Otty;
+  static termios Ntty;
+  std::fflush(stdout);
+  tcgetattr(STDIN_FILENO, &Otty);
+  Ntty = rawCopy(Otty, ~tcflag_t(0));
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &Ntty) != 0) return false;
+  const ssize_t got = read(STDIN_FILENO, &key, 1);
+  const bool restored = tcsetattr(STDIN_FILENO, TCSANOW, &Otty) == 0;
+  return got == 1 && restored;
+}
+
+// Whether standard input is a terminal whose foreground process group is
+// this program's. Only then may the terminal's attributes be changed: from
+// the background the terminal would stop the program (SIGTTOU), and a
+// background run is not the one the user is typing to.
+bool keyboardInForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
 }  // namespace
 
@@ -34,16 +56,36 @@ int kbhit() {
 }
 
 int getch() {
-  static termios Otty;
-  static termios Ntty;
-  std::fflush(stdout);
-  tcgetattr(STDIN_FILENO, &Otty);
-  Ntty = rawCopy(Otty, ~tcflag_t(0));
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &Ntty) != 0) return -1;
-  char byte = 0;
-  const ssize_t got = read(STDIN_FILENO, &byte, 1);
-  const bool restored = tcsetattr(STDIN_FILENO, TCSANOW, &Otty) == 0;
-  return got == 1 && restored ? static_cast<signed char>(byte) : -1;
+  unsigned char key = 0;
+  return readKey(key) ? static_cast<signed char>(key) : -1;
+}
+
+bool spaceBarPressed() {
+  if (!keyboardInForeground()) return false;
+  while (kbhit() > 0) {
+    unsigned char key = 0;
+    if (!readKey(key)) return false;
+    if (key == ' ') return true;
+  }
+  return false;
+}
+
+SilentKeyboard::SilentKeyboard() : saved_() {
+  if (!keyboardInForeground() || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+  // Registered before any change and kept while the polls change the
+  // attributes for a moment, so that an ending signal at any point puts
+  // back what was found.
+  SetCleanupTerminal(&saved_);
+  registered_ = true;
+  termios silent = saved_;
+  silent.c_lflag &= ~tcflag_t(ECHO | ECHONL);
+  tcsetattr(STDIN_FILENO, TCSANOW, &silent);
+}
+
+SilentKeyboard::~SilentKeyboard() {
+  if (!registered_) return;
+  if (keyboardInForeground()) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  SetCleanupTerminal(nullptr);
 }
 
 void DisableCursor() {}

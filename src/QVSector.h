@@ -7,7 +7,9 @@
 //
 // QVSectorArray is the whole known universe. Its readers fill it from the
 // four sources, its writer saves it as a binary database, setOneWayStatus
-// marks the warps without a return warp, and findBubbles searches it.
+// marks the warps without a return warp, and findBubbles searches it. The
+// readers and the writer are thin entry points to the units of their formats
+// (SectorDataFile, PlotCapture, SectorDatabase).
 #ifndef ZARNOOK_QVSECTOR_H
 #define ZARNOOK_QVSECTOR_H
 
@@ -102,5 +104,9 @@ class QVSectorArray {
 // Shows a value with the progress counter: five backspaces, the value
 // right-aligned in five columns, and a flush.
 void showProgress(unsigned long value);
+
+// The loaders, the writer and the one-way pass show their progress at every
+// this many sectors (or sector lines).
+constexpr uint32_t kProgressInterval = 50;
 
 #endif

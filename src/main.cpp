@@ -5,21 +5,18 @@
 // phases in a fixed order: load the sources, rewrite the database, set the
 // one-way flags, search, trim and write the report.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "AbEnds.h"
+#include "FileNames.h"
+#include "FileReplacement.h"
 #include "Globals.h"
 #include "QVBubble.h"
+#include "QVRemaps.h"
 #include "QVSector.h"
 
 namespace {
@@ -36,7 +33,7 @@ struct RunFiles {
 
 constexpr const char* kOptionLetters = "tuafgmxzsbcwoner";
 
-uint16_t wholeNumber16(const char* value, unsigned long code) {
+uint16_t wholeNumber16(const char* value, UsageCode code) {
   const uint16_t n = uint16_t(readNumber(value));
   if (n == 0) BadUsage(value, code);
   return n;
@@ -61,23 +58,23 @@ void applyOption(char letter, const char* value, RunFiles& files) {
       Globals::gobbleMemory = true;
       break;
     case 'm':
-      Globals::minSectors = wholeNumber16(value, 1);
+      Globals::minSectors = wholeNumber16(value, kInvalidMinimum);
       break;
     case 'x':
-      Globals::maxSectors = wholeNumber16(value, 2);
+      Globals::maxSectors = wholeNumber16(value, kInvalidMaximum);
       break;
     case 'n':
-      Globals::totalSectors = wholeNumber16(value, 5);
+      Globals::totalSectors = wholeNumber16(value, kInvalidUniverseSize);
       break;
     case 'e': {
       const uint8_t n = uint8_t(readNumber(value));
-      if (n < 1 || n > 50) BadUsage(value, 7);
+      if (n < 1 || n > 50) BadUsage(value, kInvalidEntrances);
       Globals::maxEntrances = n;
       break;
     }
     case 'r': {
       const uint32_t n = uint32_t(readNumber(value));
-      if (n == 0) BadUsage(value, 14);
+      if (n == 0) BadUsage(value, kInvalidBubbleCount);
       Globals::maxBubbles = n;
       break;
     }
@@ -85,7 +82,8 @@ void applyOption(char letter, const char* value, RunFiles& files) {
       // Not-a-number would pass both range tests and silently disable the
       // multi-entrance search, so it is refused like a value out of range.
       const float z = readReal(value);
-      if (std::isnan(z) || z < 2.0f || z > 1000.0f) BadUsage(value, 10);
+      if (std::isnan(z) || z < 2.0f || z > 1000.0f)
+        BadUsage(value, kInvalidMultiplier);
       Globals::entMultiplier = z;
       break;
     }
@@ -114,14 +112,16 @@ RunFiles readArguments(int argc, char** argv) {
   bool seen[256] = {};
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (std::strlen(arg) < 2) BadUsage(arg, 6);
+    if (std::strlen(arg) < 2) BadUsage(arg, kInvalidParameter);
     const std::string prefix(arg, 2);
     const char letter = char(std::tolower(static_cast<unsigned char>(arg[1])));
-    if (arg[0] != '/' && arg[0] != '-') BadUsage(prefix.c_str(), 6);
-    if (letter == 'h' || letter == '?') BadUsage("", 0);
+    if (arg[0] != '/' && arg[0] != '-')
+      BadUsage(prefix.c_str(), kInvalidParameter);
+    if (letter == 'h' || letter == '?') BadUsage("", kUsageOnly);
     if (std::strchr(kOptionLetters, letter) == nullptr)
-      BadUsage(prefix.c_str(), 6);
-    if (seen[static_cast<unsigned char>(letter)]) BadUsage(arg, 13);
+      BadUsage(prefix.c_str(), kInvalidParameter);
+    if (seen[static_cast<unsigned char>(letter)])
+      BadUsage(arg, kDuplicateOption);
     seen[static_cast<unsigned char>(letter)] = true;
     applyOption(letter, arg + 2, files);
   }
@@ -135,11 +135,11 @@ void validateSettings() {
   const int entrances = Globals::maxEntrances;
   const int total = Globals::totalSectors;
   if (entrances > maximum || entrances > maximum - minimum)
-    BadUsage(std::to_string(entrances).c_str(), 7);
+    BadUsage(std::to_string(entrances).c_str(), kInvalidEntrances);
   if (minimum > maximum || minimum > total || minimum < 2)
-    BadUsage(std::to_string(minimum).c_str(), 1);
+    BadUsage(std::to_string(minimum).c_str(), kInvalidMinimum);
   if (maximum > total || maximum < 2)
-    BadUsage(std::to_string(maximum).c_str(), 2);
+    BadUsage(std::to_string(maximum).c_str(), kInvalidMaximum);
 }
 
 std::FILE* openNamed(const std::string& name, const char* mode) {
@@ -163,71 +163,27 @@ void loadSource(std::FILE*& in, const char* header,
   say("\n");
 }
 
-std::string directoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// The file to replace: the target of a link, so that the link survives.
-std::string replacementTarget(const std::string& name) {
-  char* resolved = realpath(name.c_str(), nullptr);
-  if (resolved == nullptr) return name;
-  std::string target(resolved);
-  std::free(resolved);
-  return target;
-}
-
-mode_t newFileMode(const std::string& target) {
-  struct stat existing;
-  if (stat(target.c_str(), &existing) == 0) return existing.st_mode & 07777;
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-// Whether the database file could be created or overwritten, tested
-// without changing it: the same failures as writing it in place would meet
-// (a name too long, a directory that cannot be written, a read-only file)
-// are reported before any writing starts.
-bool canWriteDatabase(const std::string& target) {
-  int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-  if (fd >= 0) {
-    close(fd);
-    unlink(target.c_str());
-    return true;
-  }
-  if (errno != EEXIST) return false;
-  fd = open(target.c_str(), O_WRONLY);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
-}
-
-// The merged map replaces the database atomically: it is written to a
-// temporary file beside it, flushed to disk, and renamed over the old file
-// only when every step succeeded. Any failure, and an interrupt, removes the
-// temporary file and leaves the old database as it was.
+// The merged map replaces the database as FileReplacement promises: as a
+// whole by rename where it can, otherwise in place.
 void rewriteDatabase(const std::string& name) {
-  const std::string target = replacementTarget(name);
-  if (!canWriteDatabase(target)) FileError(203);
-  std::string temporary = directoryOf(target) + "/.zarnook-db-XXXXXX";
-  const int fd = mkstemp(&temporary[0]);
-  if (fd < 0) FileError(203);
-  if (!SetCleanupFile(temporary.c_str())) {
-    unlink(temporary.c_str());
-    FileError(203);
-  }
-  std::FILE* out = fdopen(fd, "wb");
-  if (out == nullptr || fchmod(fd, newFileMode(target)) != 0) FileError(203);
+  FileReplacement replacement;
+  if (!replacement.open(name)) FileError(kCannotWriteDatabase);
   say("\nWriting binary data for sector:      ");
-  Globals::sectors.writeBinaryData(out);
-  if (std::fflush(out) != 0 || fsync(fd) != 0) FileError(203);
-  if (std::fclose(out) != 0) FileError(203);
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) FileError(203);
-  SetCleanupFile(nullptr);
+  Globals::sectors.writeBinaryData(replacement.stream());
+  if (!replacement.commit()) FileError(kCannotWriteDatabase);
   say("\n");
+}
+
+// Creating the report empties it, so a report that is one of the inputs
+// (by the same name or another) is refused before anything is touched.
+std::FILE* createReport(const RunFiles& files) {
+  for (const std::string* input :
+       {&files.sectorData, &files.plots, &files.database, &files.auxiliary})
+    if (!input->empty() && sameFile(files.report, *input))
+      BadUsage(files.report.c_str(), kBadReportName);
+  std::FILE* report = std::fopen(files.report.c_str(), "w");
+  if (report == nullptr) BadUsage(files.report.c_str(), kBadReportName);
+  return report;
 }
 
 void searchAndReport(std::FILE* report) {
@@ -239,7 +195,10 @@ void searchAndReport(std::FILE* report) {
   say("\n");
 
   say("\nProspecting potential bubbles with entrance :        ");
-  Globals::sectors.findBubbles(prospects);
+  {
+    const SilentKeyboard silent;
+    Globals::sectors.findBubbles(prospects);
+  }
   say("\n");
 
   if (prospects.count() > 1) {
@@ -253,20 +212,20 @@ void searchAndReport(std::FILE* report) {
   std::fflush(stdout);
 
   for (uint32_t i = 0; i < results.count(); ++i) results[i].writeTo(report);
-  if (std::fclose(report) != 0) FileError(202);
+  if (std::fclose(report) != 0) FileError(kCannotWriteReport);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   InstallAbnormalEndHandlers();
-  if (argc < 2) BadUsage("", 0);
+  if (argc < 2) BadUsage("", kUsageOnly);
   const RunFiles files = readArguments(argc, argv);
 
   std::FILE* auxiliary = nullptr;
   if (!files.auxiliary.empty()) {
     auxiliary = std::fopen(files.auxiliary.c_str(), "rb");
-    if (auxiliary == nullptr) BadUsage(files.auxiliary.c_str(), 3);
+    if (auxiliary == nullptr) BadUsage(files.auxiliary.c_str(), kBadSourceName);
   }
   // A database that cannot be read is new: it will be created.
   std::FILE* database = openNamed(files.database, "rb");
@@ -276,7 +235,8 @@ int main(int argc, char** argv) {
     Globals::totalSectors = QVSectorArray::readDatabaseHeader(database);
   if (auxiliary != nullptr) {
     const uint16_t total = QVSectorArray::readDatabaseHeader(auxiliary);
-    if (database != nullptr && total != Globals::totalSectors) FileError(204);
+    if (database != nullptr && total != Globals::totalSectors)
+      FileError(kInvalidDatabase);
     Globals::totalSectors = total;
   }
   validateSettings();
@@ -284,17 +244,18 @@ int main(int argc, char** argv) {
   std::FILE* sectorData = nullptr;
   if (!files.sectorData.empty()) {
     sectorData = std::fopen(files.sectorData.c_str(), "r");
-    if (sectorData == nullptr) BadUsage(files.sectorData.c_str(), 3);
+    if (sectorData == nullptr)
+      BadUsage(files.sectorData.c_str(), kBadSourceName);
   }
   std::FILE* plots = nullptr;
   if (!files.plots.empty()) {
     plots = std::fopen(files.plots.c_str(), "r");
-    if (plots == nullptr) BadUsage(files.plots.c_str(), 11);
+    if (plots == nullptr) BadUsage(files.plots.c_str(), kBadPlotCaptureName);
   }
 
   const bool textSource = plots != nullptr || sectorData != nullptr;
   if (!textSource && database == nullptr && auxiliary == nullptr)
-    BadUsage("", 12);
+    BadUsage("", kNoSource);
   if (database != nullptr && !textSource && auxiliary == nullptr) {
     writeDb = false;
     if (!files.searchEnabled) {
@@ -303,11 +264,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::FILE* report = nullptr;
-  if (files.searchEnabled) {
-    report = std::fopen(files.report.c_str(), "w");
-    if (report == nullptr) BadUsage(files.report.c_str(), 4);
-  }
+  std::FILE* report = files.searchEnabled ? createReport(files) : nullptr;
 
   Globals::sectors.rebuild(Globals::totalSectors);
   loadSource(database, "Reading binary data for sector:      ",

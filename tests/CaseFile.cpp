@@ -172,6 +172,15 @@ bool CaseFile::parse(const std::string& text, std::string& error) {
     } else if (kind == "stdout") {
       checkStdout = true;
       if (!textBody(section, expectedStdout, error)) return false;
+    } else if (kind == "usage") {
+      checkStdout = true;
+      usageCode = std::atoi(name.c_str());
+      const std::string data = section.lines.empty() ? "" : section.lines[0];
+      if (section.lines.size() > 1) {
+        error = "a usage section holds one line of data";
+        return false;
+      }
+      if (!unescape(data, usageData, error)) return false;
     } else if (kind == "status") {
       haveStatus = true;
       std::string joined;
@@ -189,8 +198,55 @@ bool CaseFile::parse(const std::string& text, std::string& error) {
     }
   }
   if (!haveStatus || !checkStdout) {
-    error = "a case needs a stdout and a status section";
+    error = "a case needs a stdout (or usage) and a status section";
     return false;
+  }
+  return true;
+}
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::vector<std::string> splitFields(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t bar = line.find('|', start);
+    fields.push_back(trimmed(line.substr(start, bar - start)));
+    if (bar == std::string::npos) return fields;
+    start = bar + 1;
+  }
+}
+
+}  // namespace
+
+bool parseUsageTable(const std::string& text, std::vector<UsageRow>& rows,
+                     std::string& error) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (trimmed(line).empty() || line[0] == '#') continue;
+    const std::vector<std::string> fields = splitFields(line);
+    if (fields.size() != 5) {
+      error = "a usage row has five fields: " + line;
+      return false;
+    }
+    UsageRow row;
+    row.name = fields[0];
+    row.run.checkStdout = true;
+    row.run.usageCode = std::atoi(fields[2].c_str());
+    row.run.expectedStatus = std::atoi(fields[4].c_str());
+    if (!splitArgs(fields[1], row.run.args, error) ||
+        !unescape(fields[3], row.run.usageData, error)) {
+      error += " in row " + row.name;
+      return false;
+    }
+    rows.push_back(row);
   }
   return true;
 }

@@ -8,6 +8,9 @@
 //   --- file sectors.txt          an input file, written before the run
 //   --- hex base.db               an input file given as hexadecimal bytes
 //   --- stdout                    the exact standard output
+//   --- usage 4                   instead of stdout: the usage text, then
+//                                 the line of usage code 4 ending in the
+//                                 data given on the section's one line
 //   --- status                    the exit status (a number)
 //   --- expect bubbles.lst        a file the run must leave, byte for byte
 //   --- expecthex base.db         the same, given as hexadecimal bytes
@@ -35,6 +38,10 @@ struct CaseFile {
   std::vector<NamedBytes> inputs;
   bool checkStdout = false;
   std::string expectedStdout;
+  // A usage section's code (-1 when there is none) and data; the runner
+  // turns them into the expected standard output.
+  int usageCode = -1;
+  std::string usageData;
   int expectedStatus = 0;
   std::vector<NamedBytes> expectedFiles;
   std::vector<std::string> absentFiles;
@@ -43,5 +50,22 @@ struct CaseFile {
   // says why in `error`.
   bool parse(const std::string& text, std::string& error);
 };
+
+// A row of the usage table: a run that ends by showing the usage text.
+//
+//   # comment lines and blank lines are skipped
+//   name | arguments | code | data | status
+//
+// Arguments are written as on a case file's args line; the data may use
+// the same backslash escapes.
+struct UsageRow {
+  std::string name;
+  CaseFile run;  // args, usageCode, usageData and expectedStatus
+};
+
+// Parses the text of a usage table; on a malformed row returns false and
+// says why in `error`.
+bool parseUsageTable(const std::string& text, std::vector<UsageRow>& rows,
+                     std::string& error);
 
 #endif

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <tuple>
 
 #include "TestSupport.h"
 
@@ -89,27 +89,56 @@ struct Source {
   uint64_t seed;
 };
 
-TEST(DamagedInput, EndsCleanlyWithAReportedStatus) {
-  const Source sources[] = {
-      {"sectors.txt", "/ssectors.txt", sectorData, 1},
-      {"plots.txt", "/wplots.txt", plotCapture, 2},
-      {"base.db", "/cbase.db", database, 3},
-  };
-  for (const Source& source : sources) {
-    Mutator mutator(source.seed);
-    for (int round = 0; round < 60; ++round) {
-      TempDir dir;
-      testsupport::writeFile(dir.file(source.file),
-                             mutator.damage(source.contents()));
-      const RunResult run = testsupport::runProgram(
-          dir.path(), {"/n100", "/m2", "/e3", source.option}, 60);
-      SCOPED_TRACE(testing::Message() << source.file << " round " << round);
-      EXPECT_TRUE(run.status == 0 || run.status == 2 || run.status == 4)
-          << "status " << run.status << "\n"
-          << testsupport::visible(run.out);
-      EXPECT_EQ("", run.err);
-    }
+const Source kSources[] = {
+    {"sectors.txt", "/ssectors.txt", sectorData, 1},
+    {"plots.txt", "/wplots.txt", plotCapture, 2},
+    {"base.db", "/cbase.db", database, 3},
+};
+
+// Each source is damaged in 60 rounds, one mutator per source carrying on
+// from round to round; the rounds are run in chunks so that the chunks can
+// run side by side.
+constexpr int kRounds = 60;
+constexpr int kRoundsPerChunk = 10;
+
+class DamagedInput : public testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(DamagedInput, EndsCleanlyWithAReportedStatus) {
+  const Source& source = kSources[std::get<0>(GetParam())];
+  const int first = std::get<1>(GetParam()) * kRoundsPerChunk;
+  Mutator mutator(source.seed);
+  // The earlier chunks' damage, so that each round sees what it would in
+  // one unbroken run.
+  for (int round = 0; round < first; ++round) mutator.damage(source.contents());
+  for (int round = first; round < first + kRoundsPerChunk; ++round) {
+    TempDir dir;
+    testsupport::writeFile(dir.file(source.file),
+                           mutator.damage(source.contents()));
+    const RunResult run = testsupport::runProgram(
+        dir.path(), {"/n100", "/m2", "/e3", source.option}, 60);
+    SCOPED_TRACE(testing::Message() << source.file << " round " << round);
+    EXPECT_TRUE(run.status == 0 || run.status == 2 || run.status == 4)
+        << "status " << run.status << "\n"
+        << testsupport::visible(run.out);
+    EXPECT_EQ("", run.err);
   }
 }
+
+// "sectors_txt_rounds_10_to_19"
+std::string chunkName(
+    const testing::TestParamInfo<std::tuple<int, int>>& info) {
+  std::string name = kSources[std::get<0>(info.param)].file;
+  for (char& c : name)
+    if (c == '.') c = '_';
+  const int first = std::get<1>(info.param) * kRoundsPerChunk;
+  return name + "_rounds_" + std::to_string(first) + "_to_" +
+         std::to_string(first + kRoundsPerChunk - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, DamagedInput,
+    testing::Combine(testing::Range(0, 3),
+                     testing::Range(0, kRounds / kRoundsPerChunk)),
+    chunkName);
 
 }  // namespace

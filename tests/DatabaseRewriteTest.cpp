@@ -1,15 +1,20 @@
 // Rewriting the binary database replaces it as a whole or not at all: a
 // write that fails (here because the file-size limit is too small for the
 // database) leaves the old file byte for byte and no other file behind, and
-// a rewrite that succeeds leaves only the new database.
+// a rewrite that succeeds leaves only the new database. What the old file
+// had stays: its other hard links, a symbolic link to it, its owner, group
+// and mode; a dangling link has its target created; a database in a
+// directory the user may not write to is rewritten in place.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,12 +60,11 @@ std::string database(const std::string& third) {
 }
 
 // Runs the program in `directory` like testsupport::runProgram, but with
-// the size of any file it writes limited to `limitBytes` and SIGXFSZ
-// ignored, so that an oversized write fails instead of killing it.
-// Standard output and error go to files in a directory of their own.
-RunResult runWithFileSizeLimit(const std::string& directory,
-                               const std::vector<std::string>& args,
-                               rlim_t limitBytes) {
+// `prepare` called in the child just before the program starts. Standard
+// output and error go to files in a directory of their own.
+RunResult runPrepared(const std::string& directory,
+                      const std::vector<std::string>& args,
+                      const std::function<bool()>& prepare) {
   TempDir outputs;
   const std::string outPath = outputs.file("out");
   const std::string errPath = outputs.file("err");
@@ -69,11 +73,8 @@ RunResult runWithFileSizeLimit(const std::string& directory,
     if (!testsupport::stdinFromDevNull() ||
         !testsupport::redirectToFile(STDOUT_FILENO, outPath) ||
         !testsupport::redirectToFile(STDERR_FILENO, errPath) ||
-        chdir(directory.c_str()) != 0)
+        chdir(directory.c_str()) != 0 || !prepare())
       _exit(126);
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit = {limitBytes, limitBytes};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     testsupport::execProgram(args);
   }
   RunResult result;
@@ -83,6 +84,18 @@ RunResult runWithFileSizeLimit(const std::string& directory,
   testsupport::readFile(outPath, result.out);
   testsupport::readFile(errPath, result.err);
   return result;
+}
+
+// With the size of any file the program writes limited to `limitBytes` and
+// SIGXFSZ ignored, so that an oversized write fails instead of killing it.
+RunResult runWithFileSizeLimit(const std::string& directory,
+                               const std::vector<std::string>& args,
+                               rlim_t limitBytes) {
+  return runPrepared(directory, args, [limitBytes] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit = {limitBytes, limitBytes};
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  });
 }
 
 const std::vector<std::string> kUpdateArgs = {"/u", "/bmap.db",
@@ -152,6 +165,133 @@ TEST(DatabaseRewrite, RewriteInAnotherDirectoryLeavesNoOtherFile) {
   EXPECT_EQ((std::vector<std::string>{"maps", "sectors.txt"}), dir.listing());
   EXPECT_EQ(std::vector<std::string>{"map.db"},
             listDirectory(dir.file("maps")));
+}
+
+const std::string kOld = database(record(0, {}));
+const std::string kMerged = database(record(1, {4}));
+
+// A directory with the database `name` (kOld) and sectors.txt, and the
+// files' contents and kinds checked after a run.
+class DatabaseKept : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::writeFile(dir_.file("sectors.txt"), "3 4\n");
+  }
+
+  std::string contents(const std::string& name) const {
+    std::string bytes;
+    testsupport::readFile(dir_.file(name), bytes);
+    return bytes;
+  }
+
+  struct stat status(const std::string& name) const {
+    struct stat s {};
+    lstat(dir_.file(name).c_str(), &s);
+    return s;
+  }
+
+  void expectRunUpdates(const std::vector<std::string>& args) {
+    const RunResult run = testsupport::runProgram(dir_.path(), args);
+    EXPECT_EQ(0, run.status) << visible(run.out);
+    EXPECT_EQ("", run.err);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(DatabaseKept, SecondHardLinkSeesTheNewContent) {
+  testsupport::writeFile(dir_.file("map.db"), kOld);
+  ASSERT_EQ(0, link(dir_.file("map.db").c_str(), dir_.file("copy.db").c_str()));
+  const ino_t inode = status("map.db").st_ino;
+  expectRunUpdates(kUpdateArgs);
+  EXPECT_TRUE(contents("map.db") == kMerged);
+  EXPECT_TRUE(contents("copy.db") == kMerged) << "the second link is stale";
+  EXPECT_EQ(inode, status("map.db").st_ino);
+  EXPECT_EQ(2u, status("map.db").st_nlink);
+}
+
+TEST_F(DatabaseKept, LinkToTheDatabaseSurvives) {
+  testsupport::writeFile(dir_.file("real.db"), kOld);
+  ASSERT_EQ(0, symlink("real.db", dir_.file("map.db").c_str()));
+  expectRunUpdates(kUpdateArgs);
+  EXPECT_TRUE(S_ISLNK(status("map.db").st_mode));
+  EXPECT_TRUE(contents("real.db") == kMerged);
+  EXPECT_EQ((std::vector<std::string>{"map.db", "real.db", "sectors.txt"}),
+            dir_.listing());
+}
+
+TEST_F(DatabaseKept, DanglingLinkHasItsTargetCreated) {
+  ASSERT_EQ(0, mkdir(dir_.file("maps").c_str(), 0700));
+  ASSERT_EQ(0, symlink("maps/new.db", dir_.file("map.db").c_str()));
+  expectRunUpdates({"/u", "/n5000", "/bmap.db", "/ssectors.txt"});
+  EXPECT_TRUE(S_ISLNK(status("map.db").st_mode));
+  const std::string created = contents("maps/new.db");
+  EXPECT_EQ(size_t(16 * (kSectors + 1)), created.size());
+  EXPECT_TRUE(created.compare(0, 16, header(kSectors)) == 0);
+  EXPECT_EQ(std::vector<std::string>{"new.db"},
+            listDirectory(dir_.file("maps")));
+}
+
+TEST_F(DatabaseKept, OwnerGroupAndModeAreKept) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "only the superuser can give a file another owner";
+  testsupport::writeFile(dir_.file("map.db"), kOld);
+  ASSERT_EQ(0, chown(dir_.file("map.db").c_str(), 12345, 23456));
+  ASSERT_EQ(0, chmod(dir_.file("map.db").c_str(), 0640));
+  expectRunUpdates(kUpdateArgs);
+  EXPECT_TRUE(contents("map.db") == kMerged);
+  EXPECT_EQ(12345u, status("map.db").st_uid);
+  EXPECT_EQ(23456u, status("map.db").st_gid);
+  EXPECT_EQ(0640u, status("map.db").st_mode & 07777);
+}
+
+// The superuser may write to any directory, so as the superuser the
+// program runs as the unprivileged user nobody, who owns the database but
+// not the directory; otherwise the directory is made read-only.
+TEST_F(DatabaseKept, UnwritableDirectoryIsUpdatedInPlace) {
+  const bool superuser = geteuid() == 0;
+  const uid_t nobody = 65534;
+  testsupport::writeFile(dir_.file("map.db"), kOld);
+  const ino_t inode = status("map.db").st_ino;
+  if (superuser) {
+    ASSERT_EQ(0, chown(dir_.file("map.db").c_str(), nobody, nobody));
+    ASSERT_EQ(0, chmod(dir_.path().c_str(), 0755));
+  } else {
+    ASSERT_EQ(0, chmod(dir_.path().c_str(), 0555));
+  }
+  const RunResult run = runPrepared(dir_.path(), kUpdateArgs, [=] {
+    return !superuser || (setgid(nobody) == 0 && setuid(nobody) == 0);
+  });
+  chmod(dir_.path().c_str(), 0700);
+  EXPECT_EQ(0, run.status) << visible(run.out);
+  EXPECT_TRUE(contents("map.db") == kMerged);
+  EXPECT_EQ(inode, status("map.db").st_ino);
+  EXPECT_EQ((std::vector<std::string>{"map.db", "sectors.txt"}),
+            dir_.listing());
+}
+
+// Deciding how to write a new database creates nothing at its name: the
+// only event for that name is the rename that puts the new file there.
+TEST_F(DatabaseKept, NewDatabaseAppearsOnlyByRename) {
+  const int watch = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir_.path().c_str(),
+                              IN_CREATE | IN_DELETE | IN_MOVED_TO),
+            0);
+  expectRunUpdates({"/u", "/n5000", "/bmap.db", "/ssectors.txt"});
+  std::vector<uint32_t> events;
+  alignas(inotify_event) char buffer[65536];
+  ssize_t got;
+  while ((got = read(watch, buffer, sizeof buffer)) > 0) {
+    for (char* at = buffer; at < buffer + got;) {
+      const inotify_event* event = reinterpret_cast<inotify_event*>(at);
+      if (event->len > 0 && std::string(event->name) == "map.db")
+        events.push_back(event->mask);
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(watch);
+  EXPECT_EQ(std::vector<uint32_t>{IN_MOVED_TO}, events);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The interrupt signal ends the run at once: "\n\nAborting.\n" are the last
 // bytes of standard output and the status is 1. Files already written stay;
 // a database being rewritten is left as it was, its half-written
-// replacement removed.
+// replacement removed. Termination and hangup do the same, unless hangup
+// was ignored when the program started (as nohup does); a closed standard
+// output does not stop the run.
 //
 // The program is caught at a known point without timing: loading a sector
 // data file that is a FIFO blocks until the test writes to it, and writing
@@ -13,7 +15,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <string>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,9 +24,12 @@
 
 namespace {
 
+using testsupport::bytesWaiting;
 using testsupport::now;
 using testsupport::pause1ms;
+using testsupport::processState;
 using testsupport::readUntil;
+using testsupport::signalPending;
 using testsupport::TempDir;
 using testsupport::visible;
 
@@ -35,11 +39,13 @@ const std::string kAborting = "\n\nAborting.\n";
 // test holds. Killed when the object goes, should a test fail midway.
 class Program {
  public:
-  Program(const std::string& dir, const std::vector<std::string>& args,
-          int out) {
+  // `ignored`, if not 0, is a signal the program starts with ignored.
+  Program(const std::string& dir, const std::vector<std::string>& args, int out,
+          int ignored = 0) {
     pid_ = fork();
     if (pid_ != 0) return;
     if (chdir(dir.c_str()) != 0) _exit(126);
+    if (ignored != 0) signal(ignored, SIG_IGN);
     testsupport::stdinFromDevNull();
     dup2(out, STDOUT_FILENO);
     testsupport::redirectToFile(STDERR_FILENO, "stderr.txt");
@@ -146,40 +152,62 @@ std::string smallDatabase() {
   return db;
 }
 
-// 'S' when the process sleeps (here: blocked writing to its full output).
-char processState(pid_t pid) {
-  std::string stat;
-  if (!testsupport::readFile("/proc/" + std::to_string(pid) + "/stat", stat))
-    return '?';
-  const size_t paren = stat.rfind(')');
-  return paren != std::string::npos && paren + 2 < stat.size()
-             ? stat[paren + 2]
-             : '?';
+// A hangup the program was started to ignore does not end the run.
+TEST(Interrupt, HangupIgnoredFromTheStart) {
+  TempDir dir;
+  ASSERT_EQ(0, mkfifo(dir.file("sectors.fifo").c_str(), 0600));
+  int out[2];
+  ASSERT_EQ(0, pipe(out));
+  Program program(dir.path(), {"/n100", "/u", "/ssectors.fifo"}, out[1],
+                  SIGHUP);
+  close(out[1]);
+  const int fifo = openFifoForWriting(dir.file("sectors.fifo"));
+  ASSERT_GE(fifo, 0);
+  std::string got;
+  ASSERT_TRUE(readUntil(out[0], got, 1, now() + 120));
+  ASSERT_EQ(0, kill(program.pid(), SIGHUP));
+  ASSERT_EQ(4, write(fifo, "1 2\n", 4));
+  close(fifo);
+  EXPECT_TRUE(readUntil(out[0], got, 0, now() + 120));
+  EXPECT_EQ(0, program.wait());
+  close(out[0]);
+  const std::string loaded =
+      "\nReading warp data for sector:      \b\b\b\b\b    1\n\n";
+  EXPECT_EQ(visible(loaded), visible(got));
 }
 
-// Whether `signal` was sent to the process and not yet delivered to it.
-bool signalPending(pid_t pid, int signal) {
-  std::string status;
-  if (!testsupport::readFile("/proc/" + std::to_string(pid) + "/status",
-                             status))
-    return false;
-  const unsigned long long bit = 1ull << (signal - 1);
-  for (const char* field : {"\nSigPnd:", "\nShdPnd:"}) {
-    const size_t at = status.find(field);
-    if (at == std::string::npos) continue;
-    const size_t value = at + std::string(field).size();
-    if (std::stoull(status.substr(value, 24), nullptr, 16) & bit) return true;
+// Standard output whose reader has gone: every write to it fails, and the
+// run still writes its database and report, as a run with its output read
+// does, and ends normally.
+TEST(Interrupt, ClosedOutputDoesNotStopTheRun) {
+  const std::vector<std::string> args = {"/n100", "/m2", "/x5", "/bmap.db",
+                                         "/ssectors.txt"};
+  TempDir read;
+  TempDir closed;
+  for (const TempDir* dir : {&read, &closed})
+    testsupport::writeFile(dir->file("sectors.txt"),
+                           "1 2\n2 1 3\n3 2 4\n4 3 5\n5 4\n");
+  ASSERT_EQ(0, testsupport::runProgram(read.path(), args).status);
+  int out[2];
+  ASSERT_EQ(0, pipe(out));
+  close(out[0]);
+  Program program(closed.path(), args, out[1]);
+  close(out[1]);
+  EXPECT_EQ(0, program.wait());
+  for (const char* name : {"map.db", "bubbles.lst"}) {
+    std::string expected, got;
+    ASSERT_TRUE(testsupport::readFile(read.file(name), expected));
+    ASSERT_TRUE(testsupport::readFile(closed.file(name), got)) << name;
+    EXPECT_TRUE(got == expected) << name << " differs";
   }
-  return false;
+  std::string report;
+  testsupport::readFile(read.file("bubbles.lst"), report);
+  EXPECT_NE("", report);
 }
 
-int bytesWaiting(int fd) {
-  int n = -1;
-  ioctl(fd, FIONREAD, &n);
-  return n;
-}
-
-TEST(Interrupt, WhileRewritingTheDatabase) {
+// The rewrite of a database is under way when `ending` arrives: the run
+// ends as interrupted, the database is as it was and nothing else is left.
+void expectRewriteAbandoned(int ending) {
   TempDir dir;
   const std::string database = smallDatabase();
   testsupport::writeFile(dir.file("db.bin"), database);
@@ -212,10 +240,10 @@ TEST(Interrupt, WhileRewritingTheDatabase) {
   // The replacement is under way beside the database.
   ASSERT_EQ(4u, dir.listing().size());
 
-  ASSERT_EQ(0, kill(program.pid(), SIGINT));
+  ASSERT_EQ(0, kill(program.pid(), ending));
   // Only once the signal has been taken may the pipe be read: a write
   // woken by the signal would otherwise find room and complete.
-  while (signalPending(program.pid(), SIGINT)) {
+  while (signalPending(program.pid(), ending)) {
     ASSERT_LT(now(), deadline) << "the interrupt was never taken";
     pause1ms();
   }
@@ -234,6 +262,13 @@ TEST(Interrupt, WhileRewritingTheDatabase) {
   std::string errors;
   testsupport::readFile(dir.file("stderr.txt"), errors);
   EXPECT_EQ("", errors);
+}
+
+TEST(Interrupt, WhileRewritingTheDatabase) {
+  for (const int ending : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(ending));
+    expectRewriteAbandoned(ending);
+  }
 }
 
 }  // namespace

@@ -3,14 +3,14 @@
 // terminal is left exactly as it was found. On a standard input that is not
 // a terminal both report -1 and consume nothing.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
-#include <memory>
+#include <gtest/gtest.h>
 #include <pty.h>
-#include <string>
 #include <termios.h>
 #include <unistd.h>
+
+#include <memory>
+#include <string>
 
 #include "QVRemaps.h"
 #include "TestSupport.h"
@@ -124,33 +124,31 @@ TEST_F(KeyboardOnTerminal, TerminalAttributesAreLeftAsFound) {
   EXPECT_TRUE(sameAttributes(before, slaveAttributes())) << "after getch()";
 }
 
-// With `fd` (holding the bytes " x") as standard input, neither function
-// sees a key, and both leave the bytes unread.
-void expectNoKeyboard(int fd) {
-  StdinSwap swap(fd);
-  EXPECT_EQ(-1, kbhit());
-  EXPECT_EQ(-1, getch());
-  char unread[3] = {};
-  EXPECT_EQ(2, read(STDIN_FILENO, unread, 2));
-  EXPECT_STREQ(" x", unread);
-}
+// With a file or a pipe holding the bytes " x" as standard input, neither
+// function sees a key, and both leave the bytes unread.
+class KeyboardNotATerminal
+    : public testing::TestWithParam<testsupport::NonTerminalInput> {};
 
-TEST(KeyboardNotATerminal, FileGivesNoKeys) {
+TEST_P(KeyboardNotATerminal, GivesNoKeys) {
   testsupport::TempDir dir;
-  testsupport::writeFile(dir.file("keys"), " x");
-  const int fd = open(dir.file("keys").c_str(), O_RDONLY);
+  const int fd = GetParam().open(dir, " x");
   ASSERT_GE(fd, 0);
-  expectNoKeyboard(fd);
+  {
+    StdinSwap swap(fd);
+    EXPECT_EQ(-1, kbhit());
+    EXPECT_EQ(-1, getch());
+    char unread[3] = {};
+    EXPECT_EQ(2, read(STDIN_FILENO, unread, 2));
+    EXPECT_STREQ(" x", unread);
+  }
   close(fd);
 }
 
-TEST(KeyboardNotATerminal, PipeGivesNoKeys) {
-  int ends[2];
-  ASSERT_EQ(0, pipe(ends));
-  ASSERT_EQ(2, write(ends[1], " x", 2));
-  expectNoKeyboard(ends[0]);
-  close(ends[0]);
-  close(ends[1]);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, KeyboardNotATerminal,
+    testing::ValuesIn(testsupport::kNonTerminalInputs),
+    [](const testing::TestParamInfo<testsupport::NonTerminalInput>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace

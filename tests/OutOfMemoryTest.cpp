@@ -18,14 +18,6 @@
 #include "Globals.h"
 #include "TestSupport.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZARNOOK_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZARNOOK_TEST_ASAN 1
-#endif
-#endif
-
 namespace {
 
 using testsupport::visible;

@@ -12,20 +12,20 @@
 // trimming keeps the larger. Growth along the ring always exceeds the size
 // limit, so nothing else is recorded.
 
-#include <gtest/gtest.h>
-
-#include <csignal>
-#include <cstdio>
 #include <fcntl.h>
-#include <map>
+#include <gtest/gtest.h>
 #include <pty.h>
-#include <set>
-#include <string>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "TestSupport.h"
@@ -112,12 +112,10 @@ std::string pocketBlock(int left, const Pocket& p, int right) {
   const int e = p.entrance, a = p.chain[0], b = p.chain[1], c = p.chain[2];
   const auto n = [](int v) { return std::to_string(v); };
   return "3-sector bubble with entrance at " + n(e) + ".\n\n" +
-         "Sectors in bubble:\n" +
-         " " + n(a) + "   " + n(b) + "   " + n(c) + "  \n\n" +
-         detail(e) + plain(left) + plain(right) + plain(a) + "\n" +
-         detail(a) + braced(e) + plain(b) + "\n" +
-         detail(b) + plain(a) + plain(c) + "\n" +
-         detail(c) + plain(b) + "\n" + kBlockEnd;
+         "Sectors in bubble:\n" + " " + n(a) + "   " + n(b) + "   " + n(c) +
+         "  \n\n" + detail(e) + plain(left) + plain(right) + plain(a) + "\n" +
+         detail(a) + braced(e) + plain(b) + "\n" + detail(b) + plain(a) +
+         plain(c) + "\n" + detail(c) + plain(b) + "\n" + kBlockEnd;
 }
 
 // The pocket at 51 recorded from its p1, sector 40: 40, 41 and 42.
@@ -129,7 +127,8 @@ const std::string kInnerBlock40 =
     "\n"
     "Sector    40  -      51      41  \n"
     "Sector    41  -  {   40}    42  \n"
-    "Sector    42  -      41  \n" + kBlockEnd;
+    "Sector    42  -      41  \n" +
+    kBlockEnd;
 
 std::string fullReport() {
   return pocketBlock(19, kPockets[0], 21) + pocketBlock(34, kPockets[1], 36) +
@@ -159,9 +158,8 @@ std::string consoleOutput(int lastShown, int prospects, int found) {
          "\nSetting one-way warp status for sector:        " +
          counters(50, kTotal) + "\n" +
          "\nProspecting potential bubbles with entrance :        " +
-         counters(10, lastShown) + "\n" +
-         "\nTrimming " + std::to_string(prospects) +
-         " potential bubbles...\n" +
+         counters(10, lastShown) + "\n" + "\nTrimming " +
+         std::to_string(prospects) + " potential bubbles...\n" +
          "\nNumber of bubbles found: " + std::to_string(found) + "\n" + "\n";
 }
 
@@ -179,24 +177,32 @@ struct TerminalRun {
   bool finished = false;
 };
 
-// In the child that owns the terminal: runs the program, then reports its
-// status, the keys it left unread and whether the terminal attributes are
-// as they were.
-[[noreturn]] void superviseOnTerminal(const std::string& dir, int go,
-                                      int report) {
+// In the child that owns the terminal: runs the program (in a process
+// group of its own, in the terminal's background, when `background`), then
+// reports its status, the keys it left unread and whether the terminal
+// attributes are as they were. A program stopped by the terminal counts as
+// status -1 and is killed.
+[[noreturn]] void superviseOnTerminal(const std::string& dir, bool background,
+                                      int go, int report) {
   char ready;
   if (read(go, &ready, 1) != 1 || chdir(dir.c_str()) != 0) _exit(126);
   termios before{};
   tcgetattr(STDIN_FILENO, &before);
   const pid_t program = fork();
   if (program == 0) {
+    if (background) setpgid(0, 0);
     close(go);
     close(report);
     redirectToFile(STDERR_FILENO, "stderr.txt");
     execProgram(kArgs);
   }
+  if (background) setpgid(program, program);
   int status = 0;
-  waitpid(program, &status, 0);
+  waitpid(program, &status, WUNTRACED);
+  if (WIFSTOPPED(status)) {
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+  }
   termios after{};
   tcgetattr(STDIN_FILENO, &after);
   termios raw = after;
@@ -213,7 +219,8 @@ struct TerminalRun {
 
 // Runs the program on a new pseudo-terminal in `dir`, with `typed` already
 // typed (and echoed) before it starts.
-TerminalRun runOnTerminal(const std::string& dir, const std::string& typed) {
+TerminalRun runOnTerminal(const std::string& dir, const std::string& typed,
+                          bool background = false) {
   TerminalRun run;
   int go[2], report[2];
   if (pipe(go) != 0 || pipe(report) != 0) return run;
@@ -223,7 +230,7 @@ TerminalRun runOnTerminal(const std::string& dir, const std::string& typed) {
   if (child == 0) {
     close(go[1]);
     close(report[0]);
-    superviseOnTerminal(dir, go[0], report[1]);
+    superviseOnTerminal(dir, background, go[0], report[1]);
   }
   close(go[0]);
   close(report[1]);
@@ -261,10 +268,11 @@ struct TypedCase {
 
 TEST(SpaceBarStop, KeysTypedBeforeTheFirstCheck) {
   const TypedCase cases[] = {
-      {" ", true, 0},     // a space stops the search at entrance 50
-      {"xq ", true, 0},   // other keys are read and dropped, then the space
-      {" zz", true, 2},   // keys after the space stay in the queue
-      {"xq", false, 0},   // no space: the search runs to its end
+      {" ", true, 0},      // a space stops the search at entrance 50
+      {"xq ", true, 0},    // other keys are read and dropped, then the space
+      {" zz", true, 2},    // keys after the space stay in the queue
+      {"\xE9 ", true, 0},  // a byte above 127 does not end the reading
+      {"xq", false, 0},    // no space: the search runs to its end
   };
   for (const TypedCase& c : cases) {
     SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
@@ -284,6 +292,23 @@ TEST(SpaceBarStop, KeysTypedBeforeTheFirstCheck) {
     testsupport::readFile(dir.file("stderr.txt"), errors);
     EXPECT_EQ("", errors);
   }
+}
+
+// A run in the background of its terminal (as with `zarnook ... &` from a
+// shell) is neither stopped by the terminal nor stopped by the keyboard: the
+// space typed stays unread.
+TEST(SpaceBarStop, BackgroundRunIgnoresTheKeyboard) {
+  TempDir dir;
+  testsupport::writeFile(dir.file("sectors.txt"), sectorDataFile());
+  const TerminalRun run = runOnTerminal(dir.path(), " ", true);
+  ASSERT_TRUE(run.finished) << "the run did not end in time";
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(visible(kFullOutput), visible(run.out));
+  std::string report;
+  ASSERT_TRUE(testsupport::readFile(dir.file("bubbles.lst"), report));
+  EXPECT_EQ(fullReport(), report);
+  EXPECT_EQ(1, run.keysLeft);
+  EXPECT_TRUE(run.attributesKept);
 }
 
 struct FileRun {
@@ -330,25 +355,25 @@ void expectFullRun(const TempDir& dir, const FileRun& run) {
   EXPECT_EQ(fullReport(), report);
 }
 
-TEST(SpaceBarStop, FileInputIsNoKeyboard) {
+// With a file or a pipe of spaces as standard input the search is never
+// stopped by the keyboard.
+class SpaceBarStopNotATerminal
+    : public testing::TestWithParam<testsupport::NonTerminalInput> {};
+
+TEST_P(SpaceBarStopNotATerminal, SearchRunsToItsEnd) {
   TempDir dir;
   testsupport::writeFile(dir.file("sectors.txt"), sectorDataFile());
-  testsupport::writeFile(dir.file("spaces.txt"), "     \n");
-  const int input = open(dir.file("spaces.txt").c_str(), O_RDONLY);
+  const int input = GetParam().open(dir, "     \n");
   ASSERT_GE(input, 0);
   expectFullRun(dir, runWithInput(dir.path(), input));
   close(input);
 }
 
-TEST(SpaceBarStop, PipeInputIsNoKeyboard) {
-  TempDir dir;
-  testsupport::writeFile(dir.file("sectors.txt"), sectorDataFile());
-  int ends[2];
-  ASSERT_EQ(0, pipe(ends));
-  ASSERT_EQ(6, write(ends[1], "     \n", 6));
-  expectFullRun(dir, runWithInput(dir.path(), ends[0]));
-  close(ends[0]);
-  close(ends[1]);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, SpaceBarStopNotATerminal,
+    testing::ValuesIn(testsupport::kNonTerminalInputs),
+    [](const testing::TestParamInfo<testsupport::NonTerminalInput>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 namespace testsupport {
@@ -106,6 +109,34 @@ bool readUntil(int fd, std::string& got, size_t want, double deadline) {
   return true;
 }
 
+char processState(int pid) {
+  std::string stat;
+  if (!readFile("/proc/" + std::to_string(pid) + "/stat", stat)) return '?';
+  const size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2]
+                                                               : '?';
+}
+
+bool signalPending(int pid, int signal) {
+  std::string status;
+  if (!readFile("/proc/" + std::to_string(pid) + "/status", status))
+    return false;
+  const unsigned long long bit = 1ull << (signal - 1);
+  for (const char* field : {"\nSigPnd:", "\nShdPnd:"}) {
+    const size_t at = status.find(field);
+    if (at == std::string::npos) continue;
+    const size_t value = at + std::string(field).size();
+    if (std::stoull(status.substr(value, 24), nullptr, 16) & bit) return true;
+  }
+  return false;
+}
+
+int bytesWaiting(int fd) {
+  int n = -1;
+  ioctl(fd, FIONREAD, &n);
+  return n;
+}
+
 int exitStatus(int waitStatus) {
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
   if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
@@ -136,7 +167,11 @@ bool redirectToFile(int fd, const std::string& path) {
 }
 
 void execProgram(const std::vector<std::string>& args) {
-  const std::string program = programPath();
+  execCommand(programPath(), args);
+}
+
+void execCommand(const std::string& program,
+                 const std::vector<std::string>& args) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& arg : args)
     argv.push_back(const_cast<char*>(arg.c_str()));
@@ -185,6 +220,11 @@ bool drain(int outFd, int errFd, RunResult& result, double deadline) {
 
 RunResult runProgram(const std::string& directory,
                      const std::vector<std::string>& args, int timeoutSeconds) {
+  return runCommand(directory, programPath(), args, timeoutSeconds);
+}
+
+RunResult runCommand(const std::string& directory, const std::string& program,
+                     const std::vector<std::string>& args, int timeoutSeconds) {
   int outPipe[2];
   int errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) std::abort();
@@ -196,7 +236,7 @@ RunResult runProgram(const std::string& directory,
     close(outPipe[0]);
     close(errPipe[0]);
     if (chdir(directory.c_str()) != 0) _exit(126);
-    execProgram(args);
+    execCommand(program, args);
   }
   close(outPipe[1]);
   close(errPipe[1]);
@@ -206,8 +246,10 @@ RunResult runProgram(const std::string& directory,
     result.err += "\n[test harness: killed after time-out]\n";
   }
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
   result.status = exitStatus(status);
+  result.peakKilobytes = usage.ru_maxrss;
   return result;
 }
 
@@ -241,6 +283,34 @@ std::string visible(const std::string& bytes) {
     }
   }
   return shown;
+}
+
+namespace {
+
+int fileHolding(const TempDir& dir, const std::string& bytes) {
+  writeFile(dir.file("input"), bytes);
+  return open(dir.file("input").c_str(), O_RDONLY);
+}
+
+int pipeHolding(const TempDir&, const std::string& bytes) {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  const ssize_t written = write(ends[1], bytes.data(), bytes.size());
+  close(ends[1]);
+  if (written != ssize_t(bytes.size())) {
+    close(ends[0]);
+    return -1;
+  }
+  return ends[0];
+}
+
+}  // namespace
+
+const NonTerminalInput kNonTerminalInputs[2] = {{"File", fileHolding},
+                                                {"Pipe", pipeHolding}};
+
+void PrintTo(const NonTerminalInput& input, std::ostream* out) {
+  *out << input.name;
 }
 
 }  // namespace testsupport

@@ -6,10 +6,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
 struct termios;
+
+// Defined when the tests, and the program with them, are built with
+// AddressSanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZARNOOK_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZARNOOK_TEST_ASAN 1
+#endif
+#endif
 
 namespace testsupport {
 
@@ -56,15 +67,21 @@ void writeFile(const std::string& path, const std::string& contents);
 std::string lastLine(const std::string& text);
 
 struct RunResult {
-  std::string out;  // standard output
-  std::string err;  // standard error
-  int status = -1;  // exit status, or 128 + signal number
+  std::string out;         // standard output
+  std::string err;         // standard error
+  int status = -1;         // exit status, or 128 + signal number
+  long peakKilobytes = 0;  // the child's largest resident set
 };
 
 // Runs the program in `directory` with `args`, standard input from
 // /dev/null (not a terminal), and waits for it, killing it after
 // `timeoutSeconds`.
 RunResult runProgram(const std::string& directory,
+                     const std::vector<std::string>& args,
+                     int timeoutSeconds = 120);
+
+// The same for another program, given by its path.
+RunResult runCommand(const std::string& directory, const std::string& program,
                      const std::vector<std::string>& args,
                      int timeoutSeconds = 120);
 
@@ -76,6 +93,16 @@ void pause1ms();
 
 // Reads `fd` into `got` to `want` bytes (0: to the end); false past `deadline`.
 bool readUntil(int fd, std::string& got, size_t want, double deadline);
+
+// The state letter of a process from /proc: 'S' when it sleeps (as when
+// blocked writing to a full pipe), '?' when it cannot be read.
+char processState(int pid);
+
+// Whether `signal` was sent to the process and not yet delivered to it.
+bool signalPending(int pid, int signal);
+
+// The number of bytes waiting to be read from `fd`, or -1.
+int bytesWaiting(int fd);
 
 // A waitpid() status as an exit status, 128 + the signal number, or -1.
 int exitStatus(int waitStatus);
@@ -89,12 +116,27 @@ bool redirectToFile(int fd, const std::string& path);
 // In a child: becomes the program run with `args`, or exits with status 127.
 [[noreturn]] void execProgram(const std::vector<std::string>& args);
 
+// The same for another program, given by its path.
+[[noreturn]] void execCommand(const std::string& program,
+                              const std::vector<std::string>& args);
+
 // Whether two terminal settings match: modes, line, control chars, speeds.
 bool sameAttributes(const termios& a, const termios& b);
 
 // The bytes with backslash escapes for control characters and backslashes,
 // so that a difference in a backspace or a blank shows in a test failure.
 std::string visible(const std::string& bytes);
+
+// The kinds of standard input that are not a terminal, for tests that the
+// keyboard is then never read: each opens a descriptor from which `bytes`
+// can be read, a file in `dir` or a pipe. The caller closes it.
+struct NonTerminalInput {
+  const char* name;
+  int (*open)(const TempDir& dir, const std::string& bytes);
+};
+extern const NonTerminalInput kNonTerminalInputs[2];
+// Shows a kind of input by its name in test output.
+void PrintTo(const NonTerminalInput& input, std::ostream* out);
 
 }  // namespace testsupport
 

@@ -1,0 +1,397 @@
+// zarnook-graph: the graph of a small report against a fixture, dot's view
+// of it and of the whole sample, choosing bubbles, its command line, and
+// malformed reports, each named by its line.
+//
+// The fixture report tests/graph/small.lst was written by zarnook (/n100 /m4
+// /x8 /e2) from a small universe: a bubble with a one-way warp in to its
+// entrance, a back door and an unexplored member, and two bubbles with two
+// entrances each.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BubbleReport.h"
+#include "TestSupport.h"
+
+using testsupport::RunResult;
+using testsupport::TempDir;
+
+namespace {
+
+const std::string kFixtures = ZARNOOK_GRAPH_FIXTURES;
+
+RunResult runGraph(const std::string& directory,
+                   const std::vector<std::string>& args) {
+  return testsupport::runCommand(directory, ZARNOOK_GRAPH_BINARY, args);
+}
+
+std::string fixture(const std::string& name) {
+  std::string text;
+  EXPECT_TRUE(testsupport::readFile(kFixtures + "/" + name, text)) << name;
+  return text;
+}
+
+// The path of Graphviz's dot, or empty when it is not installed.
+std::string dotProgram() {
+  const RunResult found =
+      testsupport::runCommand(".", "/bin/sh", {"-c", "command -v dot"});
+  std::string path = found.out;
+  while (!path.empty() && path.back() == '\n') path.pop_back();
+  return found.status == 0 ? path : "";
+}
+
+// The numbers of the clusters drawn, in order: "subgraph cluster_N".
+std::vector<int> clusters(const std::string& dot) {
+  std::vector<int> numbers;
+  const std::string mark = "subgraph cluster_";
+  for (size_t at = dot.find(mark); at != std::string::npos;
+       at = dot.find(mark, at + 1))
+    numbers.push_back(std::stoi(dot.substr(at + mark.size())));
+  return numbers;
+}
+
+TEST(GraphFixture, SmallReportGivesTheFixtureByteForByte) {
+  const RunResult run = runGraph(kFixtures, {"small.lst"});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ(fixture("small.dot"), run.out);
+}
+
+TEST(GraphFixture, OutputFileHoldsTheSameGraph) {
+  TempDir dir;
+  const RunResult run =
+      runGraph(dir.path(), {"-o", "small.dot", kFixtures + "/small.lst"});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("", run.out);
+  std::string written;
+  ASSERT_TRUE(testsupport::readFile(dir.file("small.dot"), written));
+  EXPECT_EQ(fixture("small.dot"), written);
+}
+
+TEST(GraphFixture, DotAcceptsTheFixture) {
+  const std::string dot = dotProgram();
+  if (dot.empty()) GTEST_SKIP() << "Graphviz's dot is not installed";
+  const RunResult run = testsupport::runCommand(
+      kFixtures, dot, {"-Tsvg", "-o", "/dev/null", "small.dot"});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("", run.err);
+}
+
+TEST(GraphSample, DotDrawsEveryBubbleOfTheSample) {
+  const std::string dot = dotProgram();
+  if (dot.empty()) GTEST_SKIP() << "Graphviz's dot is not installed";
+  TempDir dir;
+  const RunResult search = testsupport::runProgram(
+      dir.path(), {"/m6", "/x25", "/n5000",
+                   "/s" + std::string(ZARNOOK_EXAMPLES_DIR) + "/sectors.txt",
+                   "/obubbles.lst"});
+  ASSERT_EQ(0, search.status);
+  const RunResult graph =
+      runGraph(dir.path(), {"-o", "all.dot", "bubbles.lst"});
+  ASSERT_EQ(0, graph.status) << graph.err;
+  std::string drawn;
+  ASSERT_TRUE(testsupport::readFile(dir.file("all.dot"), drawn));
+  const std::string count =
+      "\nNumber of bubbles found: " + std::to_string(clusters(drawn).size()) +
+      "\n";
+  EXPECT_NE(std::string::npos, search.out.find(count)) << search.out;
+  const RunResult render = testsupport::runCommand(
+      dir.path(), dot, {"-Tsvg", "-o", "all.svg", "all.dot"});
+  EXPECT_EQ(0, render.status);
+  EXPECT_EQ("", render.err);
+}
+
+struct Choice {
+  std::vector<std::string> args;
+  std::vector<int> clusters;
+};
+
+void PrintTo(const Choice& choice, std::ostream* os) {
+  for (const std::string& arg : choice.args) *os << arg << " ";
+}
+
+class GraphChoice : public testing::TestWithParam<Choice> {};
+
+TEST_P(GraphChoice, DrawsTheChosenBubbles) {
+  std::vector<std::string> args = GetParam().args;
+  args.push_back("small.lst");
+  const RunResult run = runGraph(kFixtures, args);
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(GetParam().clusters, clusters(run.out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, GraphChoice,
+    testing::Values(Choice{{}, {1, 2, 3}}, Choice{{"--entrance", "30"}, {2}},
+                    Choice{{"--entrance=34"}, {3}}, Choice{{"-e1"}, {1}},
+                    Choice{{"-e", "1"}, {1}}, Choice{{"--largest"}, {1}},
+                    Choice{{"-l"}, {1}}));
+
+struct CommandLine {
+  std::vector<std::string> args;
+  int status;
+  std::string message;  // the start of standard error, or of standard output
+};
+
+void PrintTo(const CommandLine& line, std::ostream* os) {
+  for (const std::string& arg : line.args) *os << arg << " ";
+}
+
+class GraphCommandLine : public testing::TestWithParam<CommandLine> {};
+
+TEST_P(GraphCommandLine, EndsWithItsStatusAndMessage) {
+  const RunResult run = runGraph(kFixtures, GetParam().args);
+  EXPECT_EQ(GetParam().status, run.status);
+  const std::string& shown = run.status == 0 ? run.out : run.err;
+  EXPECT_EQ(GetParam().message, shown.substr(0, GetParam().message.size()))
+      << shown;
+  if (run.status != 0) {
+    EXPECT_EQ("", run.out);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GraphCommandLine,
+    testing::Values(
+        CommandLine{{"--help"}, 0, "Usage: zarnook-graph [OPTION]... REPORT\n"},
+        CommandLine{{}, 2, "zarnook-graph: no report named\nTry "},
+        CommandLine{{"small.lst", "small.dot"},
+                    2,
+                    "zarnook-graph: one report only, not also 'small.dot'\n"},
+        CommandLine{{"--colour", "small.lst"},
+                    2,
+                    "zarnook-graph: unknown option '--colour'\n"},
+        CommandLine{{"small.lst", "--entrance"},
+                    2,
+                    "zarnook-graph: option '--entrance' needs a value\n"},
+        CommandLine{{"-e", "0", "small.lst"},
+                    2,
+                    "zarnook-graph: invalid sector number '0' (1 to 65535)\n"},
+        CommandLine{{"-e", "65536", "small.lst"},
+                    2,
+                    "zarnook-graph: invalid sector number '65536'"},
+        CommandLine{{"-e", "+5", "small.lst"},
+                    2,
+                    "zarnook-graph: invalid sector number '+5'"},
+        CommandLine{{"-e", "5", "-l", "small.lst"},
+                    2,
+                    "zarnook-graph: --entrance and --largest do not go"},
+        CommandLine{{"-o", "", "small.lst"},
+                    2,
+                    "zarnook-graph: empty output file name\n"},
+        CommandLine{{"missing.lst"},
+                    1,
+                    "zarnook-graph: cannot open missing.lst: No such file"},
+        CommandLine{{"-e", "6", "small.lst"},
+                    1,
+                    "zarnook-graph: no bubble in small.lst has its entrance "
+                    "at 6\n"},
+        CommandLine{{"small.dot"},
+                    1,
+                    "zarnook-graph: small.dot:1: expected a headline"}));
+
+// zarnook-graph carries the version that zarnook prints in its banner.
+TEST(GraphCommandLine, VersionIsZarnooksVersion) {
+  TempDir dir;
+  const RunResult banner = testsupport::runProgram(dir.path(), {"/h"});
+  const std::string mark = "Zarnook v";
+  const size_t at = banner.out.find(mark);
+  ASSERT_NE(std::string::npos, at);
+  const std::string version = banner.out.substr(
+      at + mark.size(), banner.out.find('\n', at) - at - mark.size());
+  const RunResult run = runGraph(dir.path(), {"--version"});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("zarnook-graph " + version + "\n", run.out);
+}
+
+TEST(GraphCommandLine, MalformedReportWritesNoGraph) {
+  TempDir dir;
+  testsupport::writeFile(dir.file("bad.lst"), "7-sector bubble\n");
+  const RunResult run = runGraph(dir.path(), {"-o", "bad.dot", "bad.lst"});
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(
+      "zarnook-graph: bad.lst:1: expected a headline such as \"7-sector "
+      "bubble with entrance at 48.\"\n",
+      run.err);
+  EXPECT_EQ(std::vector<std::string>{"bad.lst"}, dir.listing());
+}
+
+// A block in the report's layout; the cases below change one of its lines.
+const std::vector<std::string> kBlock = {
+    "2-sector bubble with entrance at 10.",      // 1
+    "",                                          // 2
+    "Sectors in bubble:",                        // 3
+    " 11  (12) ",                                // 4
+    "",                                          // 5
+    "Sector    10  -     11      20  ",          // 6
+    "Sector    11  -  {   10}    12  ",          // 7
+    "Sector    12  -  <   40>    11  (   30) ",  // 8
+    "",                                          // 9
+    std::string(80, '-'),                        // 10
+    "",                                          // 11
+};
+
+std::string blockText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+TEST(ReportReader, ReadsTheBlock) {
+  std::istringstream in(blockText(kBlock) + blockText(kBlock));
+  std::vector<graph::Bubble> bubbles;
+  graph::ReportError error;
+  ASSERT_TRUE(graph::readReport(in, bubbles, error)) << error.message;
+  ASSERT_EQ(2u, bubbles.size());
+  const graph::Bubble& bubble = bubbles[1];
+  EXPECT_EQ(2, bubble.ordinal);
+  EXPECT_EQ(12, bubble.headlineLine);
+  EXPECT_EQ(std::vector<graph::Sector>{10}, bubble.entrances);
+  EXPECT_EQ((std::vector<graph::Sector>{11, 12}), bubble.members);
+  EXPECT_EQ(std::vector<graph::Sector>{12}, bubble.backDoors);
+  ASSERT_EQ(3u, bubble.lines.size());
+  const graph::SectorLine& last = bubble.lines[2];
+  EXPECT_EQ(std::vector<graph::Sector>{40}, last.oneWayIn);
+  ASSERT_EQ(2u, last.out.size());
+  EXPECT_EQ(30, last.out[1].target);
+  EXPECT_EQ(graph::WarpMark::OneWay, last.out[1].mark);
+  EXPECT_EQ(graph::WarpMark::Entrance, bubble.lines[1].out[0].mark);
+}
+
+struct Variant {
+  const char* name;
+  int line;          // the line of kBlock replaced, 0 for none
+  const char* text;  // its new text; null removes it
+  int errorLine;     // 0: the report is well formed
+  const char* message;
+};
+
+void PrintTo(const Variant& variant, std::ostream* os) { *os << variant.name; }
+
+class ReportVariant : public testing::TestWithParam<Variant> {};
+
+TEST_P(ReportVariant, IsReadOrRefusedAtItsLine) {
+  const Variant& v = GetParam();
+  std::vector<std::string> lines = kBlock;
+  if (v.line != 0) {
+    if (v.text)
+      lines[size_t(v.line - 1)] = v.text;
+    else
+      lines.erase(lines.begin() + (v.line - 1));
+  }
+  std::istringstream in(blockText(lines));
+  std::vector<graph::Bubble> bubbles;
+  graph::ReportError error;
+  const bool read = graph::readReport(in, bubbles, error);
+  if (v.errorLine == 0) {
+    EXPECT_TRUE(read) << error.line << ": " << error.message;
+    return;
+  }
+  ASSERT_FALSE(read);
+  EXPECT_EQ(v.errorLine, error.line) << error.message;
+  EXPECT_NE(std::string::npos, error.message.find(v.message)) << error.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportVariant,
+    testing::Values(
+        Variant{"Unchanged", 0, nullptr, 0, ""},
+        Variant{"Bogus", 1, "2-sector bogus bubble with entrance at 10.", 0,
+                ""},
+        Variant{"CarriageReturn", 7, "Sector    11  -  {   10}    12  \r", 0,
+                ""},
+        Variant{"NotAHeadline", 1, "Sectors found: 2", 1,
+                "expected a headline"},
+        Variant{"HeadlineWithoutPoint", 1,
+                "2-sector bubble with entrance at 10", 1,
+                "expected a headline"},
+        Variant{"EntranceZero", 1, "2-sector bubble with entrance at 0.", 1,
+                "expected a headline"},
+        Variant{"NoEmptyLineAfterHeadline", 2, "x", 2,
+                "expected an empty line"},
+        Variant{"NoMemberHeading", 3, "Sectors in bubble", 3,
+                "expected \"Sectors in bubble:\""},
+        Variant{"MemberNotANumber", 4, " 11  x12 ", 4,
+                "expected members as numbers"},
+        Variant{"BackDoorUnclosed", 4, " 11  (12 ", 4,
+                "expected members as numbers"},
+        Variant{"MemberTwice", 4, " 11   11 ", 4, "sector 11 is listed twice"},
+        Variant{"FewerMembersThanCounted", 4, " 11  ", 1,
+                "the headline counts 2 sectors but the list below it has 1"},
+        Variant{"NotADetailLine", 6, "Sektor    10  -     11 ", 6,
+                "expected a detail line"},
+        Variant{"DetailWithoutDash", 6, "Sector    10     11 ", 6,
+                "expected a detail line"},
+        Variant{"WarpUnclosed", 8, "Sector    12  -     11  (   30 ", 8,
+                "expected warps as n, (n), {n}, [n] or <n>"},
+        Variant{"WarpMismatchedMarks", 8, "Sector    12  -     11  (   30] ", 8,
+                "expected warps"},
+        Variant{"WarpToSectorZero", 8, "Sector    12  -     11      0 ", 8,
+                "expected warps"},
+        Variant{"WarpBeyondLargestSector", 8, "Sector    12  -  65536 ", 8,
+                "expected warps"},
+        Variant{"EntranceMarkOnMember", 7, "Sector    11  -  {   12}", 7,
+                "{12} marks a sector that is not an entrance"},
+        Variant{"PrimaryEntranceNotFirst", 6, "Sector    12  -     11  ", 6,
+                "the first detail line is not the primary entrance's"},
+        Variant{"DetailForOutsideSector", 8, "Sector    13  -     11  ", 8,
+                "sector 13 has a detail line but is not in the bubble"},
+        Variant{"DetailTwice", 8, "Sector    11  -     10  ", 8,
+                "sector 11 has two detail lines"},
+        Variant{"MemberWithoutDetail", 8, nullptr, 1,
+                "sector 12 of this bubble has no detail line"},
+        Variant{"ShortRule", 10, "-------", 10, "expected the closing rule"},
+        Variant{"TextAfterRule", 11, "more", 11,
+                "expected an empty line after the rule"}),
+    [](const testing::TestParamInfo<Variant>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST(ReportReader, ReportCutShortIsRefused) {
+  const std::vector<std::string> lines(kBlock.begin(), kBlock.begin() + 8);
+  std::istringstream in(blockText(lines));
+  std::vector<graph::Bubble> bubbles;
+  graph::ReportError error;
+  ASSERT_FALSE(graph::readReport(in, bubbles, error));
+  EXPECT_EQ(9, error.line);
+  EXPECT_EQ("the report ends inside a bubble's block", error.message);
+}
+
+TEST(ReportReader, ManyEntrancesSpanLinesOfTwelve) {
+  std::string text = "2-sector bubble with 13 entrances at:\n";
+  for (int i = 1; i <= 13; ++i) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%6d", 100 + i);
+    text += number;
+    if (i == 12 || i == 13) text += "\n";
+  }
+  text += "\nSectors in bubble:\n 11   12  \n\nSector   101  -     11  \n";
+  for (int i = 2; i <= 13; ++i)
+    text += "Sector   " + std::to_string(100 + i) + "  -  \n";
+  text += "Sector    11  -     12  \nSector    12  -     11  \n\n" +
+          std::string(80, '-') + "\n\n";
+  std::istringstream in(text);
+  std::vector<graph::Bubble> bubbles;
+  graph::ReportError error;
+  ASSERT_TRUE(graph::readReport(in, bubbles, error))
+      << error.line << ": " << error.message;
+  ASSERT_EQ(1u, bubbles.size());
+  EXPECT_EQ(13u, bubbles[0].entrances.size());
+  EXPECT_EQ(113, bubbles[0].entrances[12]);
+  EXPECT_EQ(
+      "2-sector bubble with 13 entrances at 101, 102, 103, 104, 105, 106, "
+      "107, 108, 109, 110, 111, 112, 113",
+      bubbles[0].title());
+}
+
+TEST(ReportReader, EmptyReportHoldsNoBubble) {
+  std::istringstream in("");
+  std::vector<graph::Bubble> bubbles;
+  graph::ReportError error;
+  EXPECT_TRUE(graph::readReport(in, bubbles, error));
+  EXPECT_TRUE(bubbles.empty());
+}
+
+}  // namespace

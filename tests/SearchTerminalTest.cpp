@@ -1,0 +1,185 @@
+// The search on a terminal: keys typed while it runs are not echoed, and the
+// terminal's attributes after the run are those before it, whether the run
+// ends normally or is ended by the interrupt, termination or hangup signal
+// during the search.
+//
+// The program runs with a pseudo-terminal as its standard input and
+// controlling terminal, in the terminal's foreground, and with standard
+// output into a pipe of one page that is filled beforehand so that exactly
+// the output up to the search's header fits: the program then blocks on the
+// search's first progress counter, in the middle of the search, until the
+// test reads. Anything the terminal itself shows can only be echo.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+using testsupport::now;
+using testsupport::pause1ms;
+using testsupport::readUntil;
+using testsupport::TempDir;
+using testsupport::visible;
+
+const std::vector<std::string> kArgs = {"/ssectors.txt"};
+const std::string kSearchHeader =
+    "\nProspecting potential bubbles with entrance :        ";
+
+// A ring of 1000 sectors: the search visits every entrance and finds
+// nothing.
+std::string ringOfSectors() {
+  std::string text;
+  for (int s = 1; s <= 1000; ++s)
+    text += std::to_string(s) + " " + std::to_string(s % 1000 + 1) + " " +
+            std::to_string((s + 998) % 1000 + 1) + "\n";
+  return text;
+}
+
+// In the child that owns the terminal: runs the program with standard
+// output `out`, sends its pid, waits for it, and sends its status and
+// whether the terminal's attributes are as they were (1) or not (0).
+[[noreturn]] void superviseOnTerminal(const std::string& dir, int out,
+                                      int report) {
+  if (chdir(dir.c_str()) != 0) _exit(126);
+  termios before{};
+  tcgetattr(STDIN_FILENO, &before);
+  const pid_t program = fork();
+  if (program == 0) {
+    dup2(out, STDOUT_FILENO);
+    close(out);
+    close(report);
+    testsupport::redirectToFile(STDERR_FILENO, "stderr.txt");
+    testsupport::execProgram(kArgs);
+  }
+  close(out);
+  ssize_t ignored = write(report, &program, sizeof program);
+  int status = 0;
+  waitpid(program, &status, 0);
+  termios after{};
+  tcgetattr(STDIN_FILENO, &after);
+  const int facts[2] = {testsupport::exitStatus(status),
+                        testsupport::sameAttributes(before, after) ? 1 : 0};
+  ignored = write(report, facts, sizeof facts);
+  (void)ignored;
+  _exit(0);
+}
+
+struct TerminalRun {
+  std::string out;    // standard output, the filler included
+  std::string shown;  // what the terminal showed
+  pid_t pid = -1;
+  int status = -1;
+  bool attributesKept = false;
+  bool finished = false;
+};
+
+// Runs the program on a new terminal in `dir`; once it is blocked inside
+// the search, types `typed` and sends `signal` (if not 0).
+TerminalRun runBlockedInSearch(const std::string& dir, size_t outputBefore,
+                               const std::string& typed, int signal) {
+  TerminalRun run;
+  int out[2], report[2];
+  if (pipe(out) != 0 || pipe(report) != 0) return run;
+  fcntl(out[1], F_SETPIPE_SZ, int(sysconf(_SC_PAGESIZE)));
+  const size_t capacity = size_t(fcntl(out[1], F_GETPIPE_SZ));
+  if (capacity <= outputBefore) return run;
+  const std::string filler(capacity - outputBefore, 'f');
+  if (write(out[1], filler.data(), filler.size()) != ssize_t(filler.size()))
+    return run;
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  if (child < 0) return run;
+  if (child == 0) {
+    close(out[0]);
+    close(report[0]);
+    superviseOnTerminal(dir, out[1], report[1]);
+  }
+  close(out[1]);
+  close(report[1]);
+  const double deadline = now() + 120;
+  bool ok =
+      read(report[0], &run.pid, sizeof run.pid) == ssize_t(sizeof run.pid);
+  while (ok && !(testsupport::bytesWaiting(out[0]) == int(capacity) &&
+                 testsupport::processState(run.pid) == 'S')) {
+    ok = now() < deadline;
+    pause1ms();
+  }
+  ok = ok && write(master, typed.data(), typed.size()) == ssize_t(typed.size());
+  if (ok && signal != 0) {
+    ok = kill(run.pid, signal) == 0;
+    // A write woken by the signal must not find room before it is taken.
+    while (ok && testsupport::signalPending(run.pid, signal)) {
+      ok = now() < deadline;
+      pause1ms();
+    }
+  }
+  ok = ok && readUntil(out[0], run.out, 0, deadline);
+  ok = ok && readUntil(master, run.shown, 0, deadline);
+  int facts[2] = {-1, 0};
+  ok = ok && read(report[0], facts, sizeof facts) == ssize_t(sizeof facts);
+  if (!ok) kill(-child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(out[0]);
+  close(report[0]);
+  close(master);
+  run.out.erase(0, filler.size());
+  run.status = facts[0];
+  run.attributesKept = facts[1] == 1;
+  run.finished = ok;
+  return run;
+}
+
+class SearchOnTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::writeFile(dir_.file("sectors.txt"), ringOfSectors());
+    // The whole output of a run, from a run that is not on a terminal.
+    const testsupport::RunResult reference =
+        testsupport::runProgram(dir_.path(), kArgs);
+    ASSERT_EQ(0, reference.status);
+    whole_ = reference.out;
+    const size_t header = whole_.find(kSearchHeader);
+    ASSERT_NE(std::string::npos, header);
+    beforeSearch_ = whole_.substr(0, header + kSearchHeader.size());
+  }
+
+  TempDir dir_;
+  std::string whole_;
+  std::string beforeSearch_;
+};
+
+TEST_F(SearchOnTerminal, KeysTypedDuringTheSearchAreNotEchoed) {
+  const TerminalRun run =
+      runBlockedInSearch(dir_.path(), beforeSearch_.size(), "xy", 0);
+  ASSERT_TRUE(run.finished) << "the run did not end in time";
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("", visible(run.shown));
+  EXPECT_EQ(visible(whole_), visible(run.out));
+  EXPECT_TRUE(run.attributesKept);
+}
+
+TEST_F(SearchOnTerminal, SignalDuringTheSearchRestoresTheTerminal) {
+  for (const int ending : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(ending));
+    const TerminalRun run =
+        runBlockedInSearch(dir_.path(), beforeSearch_.size(), "", ending);
+    ASSERT_TRUE(run.finished) << "the run did not end in time";
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", visible(run.shown));
+    EXPECT_EQ(visible(beforeSearch_ + "\n\nAborting.\n"), visible(run.out));
+    EXPECT_TRUE(run.attributesKept);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// Reading the text sources: lines up to the length limit, the last line
+// without a newline, tokens, and sector numbers checked against the universe.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Globals.h"
+#include "TextInput.h"
+
+namespace {
+
+// A stream holding `text`, closed when the object goes.
+class TextStream {
+ public:
+  explicit TextStream(const std::string& text) : file_(std::tmpfile()) {
+    std::fwrite(text.data(), 1, text.size(), file_);
+    std::rewind(file_);
+  }
+  ~TextStream() { std::fclose(file_); }
+  TextStream(const TextStream&) = delete;
+  TextStream& operator=(const TextStream&) = delete;
+  std::FILE* get() const { return file_; }
+
+ private:
+  std::FILE* file_;
+};
+
+TEST(LineReader, ReadsLinesUpToTheLimitAndRefusesLongerOnes) {
+  const std::string longest(kMaxLineLength, 'x');
+  TextStream in(longest + "\n" + longest + "y\n");
+  LineReader reader(in.get());
+  ASSERT_EQ(LineReader::kLine, reader.next());
+  EXPECT_EQ(longest, reader.line());
+  EXPECT_EQ(LineReader::kFailed, reader.next());
+}
+
+TEST(LineReader, CountsLinesAndKeepsALastLineWithoutNewline) {
+  TextStream in("one\n\nthree");
+  LineReader reader(in.get());
+  ASSERT_EQ(LineReader::kLine, reader.next());
+  EXPECT_FALSE(reader.unterminated());
+  ASSERT_EQ(LineReader::kLine, reader.next());
+  EXPECT_EQ("", reader.line());
+  ASSERT_EQ(LineReader::kLine, reader.next());
+  EXPECT_EQ("three", reader.line());
+  EXPECT_TRUE(reader.unterminated());
+  EXPECT_EQ(3u, reader.number());
+  EXPECT_EQ(LineReader::kEnd, reader.next());
+}
+
+TEST(LineReader, LineNumbersGoPastSixteenBits) {
+  TextStream in(std::string(70000, '\n'));
+  LineReader reader(in.get());
+  while (reader.next() == LineReader::kLine) {
+  }
+  EXPECT_EQ(70000u, reader.number());
+}
+
+TEST(SplitTokens, RunsOfSeparatorsCountAsOne) {
+  std::vector<std::string_view> tokens;
+  splitTokens(
+      "  FM >> 12 >(3)  ", [](char c) { return c == ' ' || c == '>'; }, tokens);
+  EXPECT_EQ((std::vector<std::string_view>{"FM", "12", "(3)"}), tokens);
+  splitTokens(
+      "   ", [](char c) { return c == ' '; }, tokens);
+  EXPECT_TRUE(tokens.empty());
+}
+
+TEST(CheckedSector, AcceptsSectorsOfTheUniverseOnly) {
+  const uint16_t saved = Globals::totalSectors;
+  Globals::totalSectors = 1000;
+  EXPECT_EQ(1000u, checkedSector("1000", 1));
+  EXPECT_EQ(7u, checkedSector("7\r", 1));
+  EXPECT_EXIT(checkedSector("0", 3), testing::ExitedWithCode(2), "")
+      << "zero is not a sector";
+  EXPECT_EXIT(checkedSector("1001", 3), testing::ExitedWithCode(2), "");
+  EXPECT_EXIT(checkedSector("65536", 3), testing::ExitedWithCode(2), "")
+      << "65536 truncates to 0";
+  Globals::totalSectors = saved;
+}
+
+}  // namespace

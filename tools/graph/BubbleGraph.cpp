@@ -1,0 +1,210 @@
+#include "BubbleGraph.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+
+namespace graph {
+
+namespace {
+
+const char* const kGraphStyle =
+    "  graph [fontname=\"Helvetica\", fontsize=12, labelloc=b, nodesep=0.25, "
+    "ranksep=0.4];\n"
+    "  node [fontname=\"Helvetica\", fontsize=10, shape=circle, "
+    "fixedsize=true, width=0.62, style=filled, color=\"#3d6d99\", "
+    "fillcolor=\"#d6e6f5\"];\n"
+    "  edge [color=\"#3d6d99\", arrowsize=0.6];\n";
+const char* const kClusterStyle = "color=\"#7f9fbf\"";
+const char* const kEntranceStyle =
+    "shape=doublecircle, color=\"#8a6100\", fillcolor=\"#f5c451\"";
+const char* const kBackDoorStyle = "color=\"#a93226\", fillcolor=\"#f5b7b1\"";
+const char* const kUnexploredStyle = "style=\"filled,dashed\", fillcolor=white";
+const char* const kOutsideStyle =
+    "style=dashed, color=\"#8c8c8c\", fontcolor=\"#595959\"";
+const char* const kOneWayColor = "color=\"#a93226\"";
+const char* const kLeavingStyle = "style=dashed";
+const char* const kLeavingTwoWayColor = "color=\"#8c8c8c\"";
+
+// A warp as drawn: two-way warps once per pair, with `from` < `to`.
+struct Link {
+  Sector from;
+  Sector to;
+  bool oneWay;
+  bool operator<(const Link& other) const {
+    return std::tie(from, to, oneWay) <
+           std::tie(other.from, other.to, other.oneWay);
+  }
+};
+
+bool contains(const std::vector<Sector>& list, Sector s) {
+  return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+// What the picture of one bubble needs, worked out from its detail lines.
+class BubbleShape {
+ public:
+  explicit BubbleShape(const Bubble& bubble) : bubble_(bubble) {
+    for (const SectorLine& line : bubble.lines) inside_.insert(line.sector);
+    collectLinks();
+    measureDistances();
+  }
+
+  void write(std::ostream& out) const {
+    out << "\n  subgraph cluster_" << bubble_.ordinal << " {\n"
+        << "    label=\"" << bubble_.title() << "\";\n"
+        << "    " << kClusterStyle << ";\n";
+    for (const SectorLine& line : bubble_.lines) writeMember(out, line.sector);
+    writeRanks(out);
+    out << "  }\n";
+    for (Sector s : outside_)
+      out << "  " << nodeName(s) << " [label=\"" << label(s) << "\", "
+          << kOutsideStyle << "];\n";
+    for (const Link& link : links_) writeLink(out, link);
+  }
+
+ private:
+  // Links in the order the detail lines first show them.
+  void collectLinks() {
+    std::set<Link> seen;
+    auto add = [&](Sector from, Sector to, bool oneWay) {
+      Link link{from, to, oneWay};
+      if (!oneWay && to < from) std::swap(link.from, link.to);
+      if (!seen.insert(link).second) return;
+      links_.push_back(link);
+      for (Sector s : {from, to})
+        if (!isInside(s) && !contains(outside_, s)) outside_.push_back(s);
+    };
+    for (const SectorLine& line : bubble_.lines) {
+      for (Sector source : line.oneWayIn) add(source, line.sector, true);
+      for (const OutWarp& warp : line.out) {
+        if (warp.mark == WarpMark::Unexplored) unexplored_.insert(warp.target);
+        add(line.sector, warp.target, warp.mark == WarpMark::OneWay);
+      }
+    }
+  }
+
+  // Breadth-first from every entrance at once over the links between
+  // sectors of the bubble, whatever their direction. A sector that no link
+  // reaches goes one rank below the farthest.
+  void measureDistances() {
+    std::map<Sector, std::vector<Sector>> neighbours;
+    for (const Link& link : links_) {
+      if (!isInside(link.from) || !isInside(link.to)) continue;
+      neighbours[link.from].push_back(link.to);
+      neighbours[link.to].push_back(link.from);
+    }
+    std::deque<Sector> queue;
+    for (Sector entrance : bubble_.entrances) {
+      distance_[entrance] = 0;
+      queue.push_back(entrance);
+    }
+    int farthest = 0;
+    for (; !queue.empty(); queue.pop_front()) {
+      const Sector s = queue.front();
+      for (Sector next : neighbours[s]) {
+        if (distance_.count(next) != 0) continue;
+        distance_[next] = distance_[s] + 1;
+        farthest = std::max(farthest, distance_[next]);
+        queue.push_back(next);
+      }
+    }
+    for (Sector s : inside_)
+      if (distance_.count(s) == 0) distance_[s] = farthest + 1;
+  }
+
+  void writeMember(std::ostream& out, Sector s) const {
+    out << "    " << nodeName(s) << " [label=\"" << label(s) << "\"";
+    if (contains(bubble_.entrances, s))
+      out << ", " << kEntranceStyle;
+    else if (contains(bubble_.backDoors, s))
+      out << ", " << kBackDoorStyle;
+    else if (unexplored_.count(s) != 0)
+      out << ", " << kUnexploredStyle;
+    out << "];\n";
+  }
+
+  // One rank per distance, in the order of the detail lines.
+  void writeRanks(std::ostream& out) const {
+    std::map<int, std::vector<Sector>> ranks;
+    for (const SectorLine& line : bubble_.lines)
+      ranks[distance_.at(line.sector)].push_back(line.sector);
+    for (const auto& rank : ranks) {
+      out << "    {rank=same;";
+      for (Sector s : rank.second) out << " " << nodeName(s) << ";";
+      out << "}\n";
+    }
+  }
+
+  // dot ranks an edge's head below its tail, so each edge is written from
+  // the sector nearer the entrances, with `dir` telling where the arrow
+  // points. An outside neighbour of an entrance goes above it; any other
+  // outside sector below the member it links to.
+  void writeLink(std::ostream& out, const Link& link) const {
+    const bool towardsTo = ranksAbove(link.from, link.to);
+    const Sector tail = towardsTo ? link.from : link.to;
+    const Sector head = towardsTo ? link.to : link.from;
+    out << "  " << nodeName(tail) << " -> " << nodeName(head);
+    std::vector<std::string> attributes;
+    if (!link.oneWay)
+      attributes.push_back("dir=none");
+    else if (!towardsTo)
+      attributes.push_back("dir=back");
+    const bool leaving = !isInside(link.from) || !isInside(link.to);
+    if (leaving) attributes.push_back(kLeavingStyle);
+    if (link.oneWay)
+      attributes.push_back(kOneWayColor);
+    else if (leaving)
+      attributes.push_back(kLeavingTwoWayColor);
+    if (!attributes.empty()) {
+      out << " [";
+      for (size_t i = 0; i < attributes.size(); ++i)
+        out << (i == 0 ? "" : ", ") << attributes[i];
+      out << "]";
+    }
+    out << ";\n";
+  }
+
+  // Whether `a` is drawn on a rank above `b`, or on the same rank.
+  bool ranksAbove(Sector a, Sector b) const {
+    if (!isInside(a)) return contains(bubble_.entrances, b);
+    if (!isInside(b)) return !contains(bubble_.entrances, a);
+    return distance_.at(a) <= distance_.at(b);
+  }
+
+  bool isInside(Sector s) const { return inside_.count(s) != 0; }
+
+  std::string nodeName(Sector s) const {
+    return "b" + std::to_string(bubble_.ordinal) + (isInside(s) ? "_" : "_x") +
+           std::to_string(s);
+  }
+
+  std::string label(Sector s) const {
+    const std::string number = std::to_string(s);
+    if (isInside(s) && contains(bubble_.backDoors, s))
+      return "(" + number + ")";
+    if (unexplored_.count(s) != 0) return "[" + number + "]";
+    return number;
+  }
+
+  const Bubble& bubble_;
+  std::set<Sector> inside_;
+  std::vector<Sector> outside_;  // in the order the links name them
+  std::set<Sector> unexplored_;
+  std::vector<Link> links_;
+  std::map<Sector, int> distance_;
+};
+
+}  // namespace
+
+void writeDot(const std::vector<const Bubble*>& bubbles, std::ostream& out) {
+  out << "digraph bubbles {\n" << kGraphStyle;
+  for (const Bubble* bubble : bubbles) BubbleShape(*bubble).write(out);
+  out << "}\n";
+}
+
+}  // namespace graph

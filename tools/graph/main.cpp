@@ -1,0 +1,193 @@
+// zarnook-graph: draws the bubbles of a zarnook report as a Graphviz graph.
+//
+// Reads the whole report first, so that a malformed report writes nothing;
+// then picks the bubbles asked for and writes their DOT text to standard
+// output or to the file named by -o.
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "BubbleGraph.h"
+#include "BubbleReport.h"
+
+namespace {
+
+const char* const kProgram = "zarnook-graph";
+
+// Exit statuses.
+constexpr int kFailed = 1;    // report unreadable or malformed, no such
+                              // bubble, output not written
+constexpr int kBadUsage = 2;  // the command line is wrong
+
+const char* const kHelp =
+    "Usage: zarnook-graph [OPTION]... REPORT\n"
+    "Draw the bubbles of a zarnook report as a Graphviz graph (DOT).\n"
+    "\n"
+    "  -e, --entrance=N   only the bubbles whose primary entrance is sector N\n"
+    "  -l, --largest      only the bubble with the most sectors (the first\n"
+    "                     of them on a tie)\n"
+    "  -o, --output=FILE  write the graph to FILE instead of standard output\n"
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and exit\n"
+    "\n"
+    "REPORT is a report written by zarnook; - reads standard input.\n"
+    "Entrances are double circles at the top, members are ranked by their\n"
+    "distance from the entrances, back doors are shown as (n), unexplored\n"
+    "sectors as [n]; lines are two-way warps, arrows one-way warps, dashed\n"
+    "lines warps that leave the bubble.\n"
+    "\n"
+    "Example: zarnook-graph --largest bubbles.lst | dot -Tsvg -o bubble.svg\n"
+    "\n"
+    "Exit status: 0 if the graph was written, 1 if the report could not be\n"
+    "read or is malformed, no bubble matches, or the graph could not be\n"
+    "written; 2 if the command line is wrong.\n";
+
+struct Settings {
+  long entrance = 0;  // 0: every bubble
+  bool largest = false;
+  bool outputNamed = false;  // else standard output
+  std::string output;
+  std::string report;
+};
+
+[[noreturn]] void badUsage(const std::string& message) {
+  std::cerr << kProgram << ": " << message << "\n"
+            << "Try '" << kProgram << " --help' for more information.\n";
+  std::exit(kBadUsage);
+}
+
+[[noreturn]] void failure(const std::string& message) {
+  std::cerr << kProgram << ": " << message << "\n";
+  std::exit(kFailed);
+}
+
+long sectorNumber(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(text, &end, 10);
+  if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || n < 1 ||
+      n > 65535)
+    badUsage(std::string("invalid sector number '") + text + "' (1 to 65535)");
+  return n;
+}
+
+Settings readArguments(int argc, char** argv) {
+  static const option kOptions[] = {
+      {"entrance", required_argument, nullptr, 'e'},
+      {"largest", no_argument, nullptr, 'l'},
+      {"output", required_argument, nullptr, 'o'},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0}};
+  Settings settings;
+  opterr = 0;
+  int c;
+  while ((c = getopt_long(argc, argv, ":e:lo:hV", kOptions, nullptr)) != -1) {
+    switch (c) {
+      case 'e':
+        settings.entrance = sectorNumber(optarg);
+        break;
+      case 'l':
+        settings.largest = true;
+        break;
+      case 'o':
+        settings.outputNamed = true;
+        settings.output = optarg;
+        if (settings.output.empty()) badUsage("empty output file name");
+        break;
+      case 'h':
+        std::cout << kHelp;
+        std::exit(0);
+      case 'V':
+        std::cout << kProgram << " " << ZARNOOK_VERSION << "\n";
+        std::exit(0);
+      case ':':
+        badUsage(std::string("option '") + argv[optind - 1] +
+                 "' needs a value");
+      default:
+        badUsage("unknown option '" +
+                 (optopt != 0 ? std::string("-") + char(optopt)
+                              : std::string(argv[optind - 1])) +
+                 "'");
+    }
+  }
+  if (settings.entrance != 0 && settings.largest)
+    badUsage("--entrance and --largest do not go together");
+  if (optind == argc) badUsage("no report named");
+  if (optind + 1 < argc)
+    badUsage(std::string("one report only, not also '") + argv[optind + 1] +
+             "'");
+  settings.report = argv[optind];
+  return settings;
+}
+
+std::vector<graph::Bubble> readBubbles(const std::string& name) {
+  std::ifstream file;
+  const bool fromStdin = name == "-";
+  if (!fromStdin) {
+    file.open(name);
+    if (!file) failure("cannot open " + name + ": " + std::strerror(errno));
+  }
+  std::istream& in = fromStdin ? std::cin : file;
+  std::vector<graph::Bubble> bubbles;
+  graph::ReportError error;
+  const std::string shown = fromStdin ? "(standard input)" : name;
+  if (!graph::readReport(in, bubbles, error))
+    failure(shown + ":" + std::to_string(error.line) + ": " + error.message);
+  if (in.bad()) failure("cannot read " + shown);
+  return bubbles;
+}
+
+std::vector<const graph::Bubble*> chosen(
+    const std::vector<graph::Bubble>& bubbles, const Settings& settings) {
+  std::vector<const graph::Bubble*> picked;
+  for (const graph::Bubble& bubble : bubbles) {
+    if (settings.entrance != 0 && bubble.primaryEntrance() != settings.entrance)
+      continue;
+    if (settings.largest && !picked.empty()) {
+      if (bubble.memberCount > picked.front()->memberCount)
+        picked.front() = &bubble;
+      continue;
+    }
+    picked.push_back(&bubble);
+  }
+  if (settings.entrance != 0 && picked.empty())
+    failure("no bubble in " + settings.report + " has its entrance at " +
+            std::to_string(settings.entrance));
+  if (settings.largest && picked.empty())
+    failure(settings.report + " holds no bubble");
+  return picked;
+}
+
+void writeGraph(const std::vector<const graph::Bubble*>& bubbles,
+                const Settings& settings) {
+  const std::string& output = settings.output;
+  if (!settings.outputNamed) {
+    graph::writeDot(bubbles, std::cout);
+    std::cout.flush();
+    if (!std::cout) failure("cannot write the graph to standard output");
+    return;
+  }
+  std::ofstream file(output);
+  if (!file) failure("cannot create " + output + ": " + std::strerror(errno));
+  graph::writeDot(bubbles, file);
+  file.close();
+  if (!file) failure("cannot write " + output);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Settings settings = readArguments(argc, argv);
+  const std::vector<graph::Bubble> bubbles = readBubbles(settings.report);
+  writeGraph(chosen(bubbles, settings), settings);
+  return 0;
+}
