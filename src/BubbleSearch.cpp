@@ -199,6 +199,10 @@ bool BubbleSearch::traverseBubble() {
   bool valid = true;
   for (uint32_t cursor = 1; cursor < sectors_.size(); ++cursor) {
     const uint16_t current = sectors_[cursor];
+    // The next member's in-warps are fetched while this one is processed
+    // (its node was fetched when it was drawn in).
+    if (cursor + 1 < sectors_.size())
+      __builtin_prefetch(map_.inSources(map_.node(sectors_[cursor + 1])));
     if (map_.node(current).unchartedMember || !addWarps(current)) {
       valid = false;
       break;
@@ -249,6 +253,8 @@ bool BubbleSearch::addWarps(uint16_t cur) {
       if (stamp[t] == blocked) return false;
       stamp[t] = member;
       sectors_.push_back(t);
+      __builtin_prefetch(&map_.node(t));  // read when its turn comes
+      __builtin_prefetch(&map_.node(t));
     }
   }
   if (sectors_.size() + node.inCount > limit) return false;
@@ -263,6 +269,8 @@ bool BubbleSearch::addWarps(uint16_t cur) {
     } else {
       stamp[source] = member;
       sectors_.push_back(source);
+      __builtin_prefetch(&map_.node(source));
+      __builtin_prefetch(&map_.node(source));
     }
   }
   return true;
