@@ -104,9 +104,9 @@ void BubbleSearch::closeNeighbours(uint16_t e) {
   }
 }
 
-// Grows neighbour k's closure; false when it meets an uncharted sector or
-// outgrows the size limit. Notes in reach_[k] the other neighbours that it
-// reaches, where it stops, as it stops at the entrance.
+// Grows neighbour k's closure; false when it takes in a sector that ends a
+// growth or outgrows the size limit. Notes in reach_[k] the other neighbours
+// that it reaches, where it stops, as it stops at the entrance.
 bool BubbleSearch::closeNeighbour(uint16_t e, int k) {
   const SearchMap::Node& entrance = map_.node(e);
   attempt_ += 2;
@@ -118,8 +118,7 @@ bool BubbleSearch::closeNeighbour(uint16_t e, int k) {
   for (size_t i = 0; i < closure_.size(); ++i) {
     const uint16_t cur = closure_[i];
     const SearchMap::Node& node = map_.node(cur);
-    if (node.unchartedMember) return false;
-    if (node.unchartedOutMask != 0) return false;
+    if (map_.endsGrowth(cur)) return false;
     for (int w = 0; w < node.outCount; ++w) {
       if (node.oneWayMask >> w & 1u) continue;
       if (!drawIntoClosure(e, k, node.out[w])) return false;

@@ -34,8 +34,8 @@ class SearchMap {
     uint16_t inCount;
     uint8_t outCount;
     uint8_t oneWayMask;  // bit k set: out[k] has no return warp
-    uint8_t
-        unchartedOutMask;  // bit k set: out[k] ends a growth that reaches it
+    // Bit k set: out[k] ends a growth that reaches it.
+    uint8_t unchartedOutMask;
     bool unchartedMember;  // ends a growth when processed as a member
   };
 
@@ -98,8 +98,9 @@ class BubbleSearch {
   std::vector<uint32_t> stamp_;
   uint32_t attempt_ = 0;
 
-  // Single-entrance pruning: present only when the search may skip
-  // attempts that must fail. Per neighbour k of the current entrance:
+  // Single-entrance pruning: cuts_ is present only when the search may
+  // skip attempts that must fail, and pruning_ says whether it does for
+  // the current entrance. Per neighbour k of that entrance:
   // doomed_[k] when no growth with k inside can succeed, reach_[k] the
   // other neighbours (as bits) that such a growth must hold too.
   std::unique_ptr<TwoWayCuts> cuts_;
