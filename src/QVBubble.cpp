@@ -216,41 +216,76 @@ void QVBubble::writeTo(std::FILE* report) const {
   if (std::ferror(report)) FileError(202);
 }
 
-QVBubbleSet::QVBubbleSet(uint32_t capacity) : capacity_(capacity) {}
-
 namespace {
 
-// Pool chunks hold this many sector numbers, or one bubble when it is
+// Pool chunks hold this many sector numbers, or one block when it is
 // larger.
 constexpr uint32_t kChunkLength = 1u << 20;
 
 }  // namespace
 
-// Room for `length` sector numbers at the end of the pool, recorded in
-// `entry`.
-uint16_t* QVBubbleSet::reserve(uint32_t length, Entry& entry) {
-  if (chunks_.empty() || chunkSize_ - chunkUsed_ < length) {
-    chunkSize_ = std::max(kChunkLength, length);
-    chunks_.emplace_back(new uint16_t[chunkSize_]);
-    chunkUsed_ = 0;
+uint16_t* SectorPool::take(uint32_t length, Place& place) {
+  if (chunks_.empty() || size_ - used_ < length) {
+    size_ = std::max(kChunkLength, length);
+    chunks_.emplace_back(new uint16_t[size_]);
+    used_ = 0;
   }
-  entry.chunk = uint32_t(chunks_.size() - 1);
-  entry.start = chunkUsed_;
-  chunkUsed_ += length;
-  return chunks_.back().get() + entry.start;
+  place = Place{uint32_t(chunks_.size() - 1), used_};
+  used_ += length;
+  return chunks_.back().get() + place.start;
+}
+
+uint16_t* SectorPool::extend(const Place& place, uint32_t length,
+                             uint32_t more) {
+  if (place.chunk + 1 != chunks_.size() || place.start + length != used_ ||
+      size_ - used_ < more)
+    return nullptr;
+  uint16_t* end = chunks_.back().get() + used_;
+  used_ += more;
+  return end;
+}
+
+QVBubbleSet::QVBubbleSet(uint32_t capacity) : capacity_(capacity) {}
+
+// Shares the block of the bubble added last when these sectors begin with
+// all of its sectors and the block can grow in place; copies otherwise.
+void QVBubbleSet::placeSectors(const uint16_t* sectors, uint32_t count,
+                               Entry& entry) {
+  if (!entries_.empty()) {
+    const Entry& last = entries_.back();
+    const uint32_t shared = last.sectorCount;
+    if (shared <= count &&
+        std::equal(sectors, sectors + shared, sectorPool_.at(last.sectors))) {
+      uint16_t* end = sectorPool_.extend(last.sectors, shared, count - shared);
+      if (end != nullptr) {
+        std::copy(sectors + shared, sectors + count, end);
+        entry.sectors = last.sectors;
+        return;
+      }
+    }
+  }
+  std::copy(sectors, sectors + count, sectorPool_.take(count, entry.sectors));
+}
+
+void QVBubbleSet::placeLists(const uint16_t* entrances, uint32_t entranceCount,
+                             const uint16_t* backDoors, uint32_t backDoorCount,
+                             Entry& entry) {
+  uint16_t* at = listPool_.take(entranceCount + backDoorCount, entry.lists);
+  at = std::copy(entrances, entrances + entranceCount, at);
+  std::copy(backDoors, backDoors + backDoorCount, at);
 }
 
 bool QVBubbleSet::add(const QVBubble& bubble) {
   if (isFull()) return false;
   Entry entry;
   entry.sectorCount = bubble.sectorCount();
-  entry.entranceCount = uint8_t(bubble.entranceCount());
   entry.backDoorCount = bubble.backDoorCount();
+  entry.entranceCount = uint8_t(bubble.entranceCount());
+  entry.entrancesListed = true;
   entry.outsideInWarp = bubble.outsideInWarp;
-  uint16_t* at = reserve(listLength(entry), entry);
-  at = std::copy(bubble.sectors().begin(), bubble.sectors().end(), at);
-  at = std::copy(bubble.entrances().begin(), bubble.entrances().end(), at);
-  std::copy(bubble.backDoors().begin(), bubble.backDoors().end(), at);
+  placeSectors(bubble.sectors().data(), entry.sectorCount, entry);
+  placeLists(bubble.entrances().data(), entry.entranceCount,
+             bubble.backDoors().data(), entry.backDoorCount, entry);
   entries_.push_back(entry);
   return true;
 }
@@ -261,31 +296,45 @@ bool QVBubbleSet::addGrowth(const uint16_t* sectors, uint32_t sectorCount,
   if (isFull()) return false;
   Entry entry;
   entry.sectorCount = sectorCount;
-  entry.entranceCount = uint8_t(1 + sectorCount - frontier);
   entry.backDoorCount = backDoorCount;
+  entry.entranceCount = uint8_t(1 + sectorCount - frontier);
+  entry.entrancesListed = false;
   entry.outsideInWarp = outsideInWarp;
-  uint16_t* at = reserve(listLength(entry), entry);
-  at = std::copy(sectors, sectors + sectorCount, at);
-  *at++ = sectors[0];
-  at = std::copy(sectors + frontier, sectors + sectorCount, at);
-  std::copy(backDoors, backDoors + backDoorCount, at);
+  placeSectors(sectors, sectorCount, entry);
+  placeLists(nullptr, 0, backDoors, backDoorCount, entry);
   entries_.push_back(entry);
   return true;
 }
 
-void QVBubbleSet::addLists(Entry entry, const uint16_t* lists) {
-  uint16_t* at = reserve(listLength(entry), entry);
-  std::copy(lists, lists + listLength(entry), at);
-  entries_.push_back(entry);
+// Stores a copy of entry `e` of set `from`, in the same form.
+void QVBubbleSet::addCopy(const QVBubbleSet& from, const Entry& e) {
+  const uint16_t* sectors = from.sectorsOf(e);
+  const uint16_t* lists = from.listPool_.at(e.lists);
+  if (e.entrancesListed) {
+    Entry entry = e;
+    placeSectors(sectors, e.sectorCount, entry);
+    placeLists(lists, e.entranceCount, lists + e.entranceCount, e.backDoorCount,
+               entry);
+    entries_.push_back(entry);
+  } else {
+    addGrowth(sectors, e.sectorCount, e.sectorCount + 1 - e.entranceCount,
+              lists, e.backDoorCount, e.outsideInWarp);
+  }
 }
 
 QVBubble QVBubbleSet::operator[](uint32_t i) const {
   const Entry& e = entries_[i];
   const uint16_t* sectors = sectorsOf(e);
-  const uint16_t* entrances = sectors + e.sectorCount;
-  const uint16_t* backDoors = entrances + e.entranceCount;
-  return QVBubble(sectors, e.sectorCount, entrances, e.entranceCount, backDoors,
-                  e.backDoorCount, e.outsideInWarp);
+  const uint16_t* lists = listPool_.at(e.lists);
+  if (e.entrancesListed)
+    return QVBubble(sectors, e.sectorCount, lists, e.entranceCount,
+                    lists + e.entranceCount, e.backDoorCount, e.outsideInWarp);
+  std::vector<uint16_t> entrances(1, sectors[0]);
+  entrances.insert(entrances.end(),
+                   sectors + e.sectorCount + 1 - e.entranceCount,
+                   sectors + e.sectorCount);
+  return QVBubble(sectors, e.sectorCount, entrances.data(), e.entranceCount,
+                  lists, e.backDoorCount, e.outsideInWarp);
 }
 
 // Finds the bubbles of a set that no other bubble makes redundant, without
@@ -497,6 +546,6 @@ void QVBubbleSet::trimBubblesTo(QVBubbleSet& result) const {
   const Survivors survivors(*this);
   for (uint32_t i = 0; i < count(); ++i) {
     if (!survivors.survives(i)) continue;
-    if (!result.isFull()) result.addLists(entries_[i], sectorsOf(entries_[i]));
+    if (!result.isFull()) result.addCopy(*this, entries_[i]);
   }
 }

@@ -85,10 +85,36 @@ class QVBubble {
   std::vector<uint16_t> backDoors_;
 };
 
+// Sector numbers kept in large chunks, handed out in blocks.
+class SectorPool {
+ public:
+  // Where a block lies.
+  struct Place {
+    uint32_t chunk;
+    uint32_t start;
+  };
+
+  // Room for `length` numbers after everything handed out so far.
+  uint16_t* take(uint32_t length, Place& place);
+  // Lengthens the block at `place`, now `length` long, by `more`: possible
+  // only when it is the last block handed out and its chunk has room.
+  uint16_t* extend(const Place& place, uint32_t length, uint32_t more);
+  const uint16_t* at(const Place& place) const {
+    return chunks_[place.chunk].get() + place.start;
+  }
+
+ private:
+  std::vector<std::unique_ptr<uint16_t[]>> chunks_;
+  uint32_t used_ = 0;  // numbers handed out of the last chunk
+  uint32_t size_ = 0;  // numbers in the last chunk
+};
+
 // A list of bubbles in the order they were added, holding at most a fixed
-// number of them. The lists of every bubble held are packed into one pool
-// of sector numbers, so that a set of millions of small bubbles costs
-// little more than their sector numbers.
+// number of them. The lists of every bubble held are packed into pools of
+// sector numbers, so that a set of millions of small bubbles costs little
+// more than their sector numbers; and a bubble found by the search whose
+// sectors begin with all the sectors of the bubble added just before it
+// (as the candidates of one growth do) shares them instead of copying.
 class QVBubbleSet {
  public:
   explicit QVBubbleSet(uint32_t capacity);
@@ -117,33 +143,34 @@ class QVBubbleSet {
  private:
   friend class Survivors;
 
-  // Where a bubble's lists lie: sectors, entrances and back doors, one
-  // after the other, from `start` in chunk `chunk` of the pool.
+  // Where a bubble's lists lie. Its sectors are a block of the sector
+  // pool (or the start of one). Its entrances are either listed in the
+  // list pool, followed by its back doors, or they are its first sector
+  // and its last entranceCount - 1 sectors, and the list pool holds only
+  // its back doors.
   struct Entry {
-    uint32_t chunk;
-    uint32_t start;
+    SectorPool::Place sectors;
+    SectorPool::Place lists;
     uint32_t sectorCount;
     uint32_t backDoorCount;
     uint8_t entranceCount;
+    bool entrancesListed;
     bool outsideInWarp;
   };
 
   const uint16_t* sectorsOf(const Entry& e) const {
-    return chunks_[e.chunk].get() + e.start;
+    return sectorPool_.at(e.sectors);
   }
-  static uint32_t listLength(const Entry& e) {
-    return e.sectorCount + e.entranceCount + e.backDoorCount;
-  }
-  uint16_t* reserve(uint32_t length, Entry& entry);
-  // Stores a bubble with `entry`'s counts and flag whose lists, one after
-  // the other, start at `lists`.
-  void addLists(Entry entry, const uint16_t* lists);
+  void placeSectors(const uint16_t* sectors, uint32_t count, Entry& entry);
+  void placeLists(const uint16_t* entrances, uint32_t entranceCount,
+                  const uint16_t* backDoors, uint32_t backDoorCount,
+                  Entry& entry);
+  void addCopy(const QVBubbleSet& from, const Entry& e);
 
   uint32_t capacity_;
   std::deque<Entry> entries_;
-  std::vector<std::unique_ptr<uint16_t[]>> chunks_;
-  uint32_t chunkUsed_ = 0;  // entries used in the last chunk
-  uint32_t chunkSize_ = 0;  // entries in the last chunk
+  SectorPool sectorPool_;
+  SectorPool listPool_;
 };
 
 #endif

@@ -105,7 +105,9 @@ std::vector<TrimCase> trimCases() {
        {0}},
       {"5 sectors inside 6, one entrance each", {kFive, kSix}, {1}},
       {"6 sectors containing 5, one entrance each", {kSix, kFive}, {0}},
-      {"5 sectors with 2 entrances inside 6 with 1", {kFiveTwoDoors, kSix}, {1}},
+      {"5 sectors with 2 entrances inside 6 with 1",
+       {kFiveTwoDoors, kSix},
+       {1}},
       {"6 with 1 entrance before 5 with 2", {kSix, kFiveTwoDoors}, {0}},
       {"6 with 2 entrances keeps 5 with 1", {kFive, kSixTwoDoors}, {0, 1}},
       {"6 with 2 entrances keeps 5 with 1, reversed",
@@ -160,6 +162,39 @@ TEST_F(TrimTest, SetRefusesBubblesBeyondItsCapacity) {
   EXPECT_FALSE(set.add(QVBubble(3)));
   ASSERT_EQ(2u, set.count());
   EXPECT_EQ(2, set[1].sectors()[0]);
+}
+
+// Bubbles of a growth, stored with their entrances as the first sector and
+// the last ones: a later one that begins with all of the earlier one's
+// sectors shares them, and each reads back whole, also once trimmed.
+TEST_F(TrimTest, GrowthsReadBackWholeWhenTheyShareSectors) {
+  const std::vector<uint16_t> grown{10, 11, 12, 13, 14};
+  const uint16_t doors[] = {11, 13};
+  QVBubbleSet set(10);
+  ASSERT_TRUE(set.addGrowth(grown.data(), 3, 2, doors, 1, false));
+  ASSERT_TRUE(set.addGrowth(grown.data(), 5, 4, doors, 2, true));
+  const uint16_t other[] = {20, 21};
+  ASSERT_TRUE(set.addGrowth(other, 2, 2, nullptr, 0, false));
+  ASSERT_TRUE(set.addGrowth(grown.data(), 2, 2, nullptr, 0, false));
+  const Prospect expected[] = {
+      {{10, 11, 12}, {12}, {11}, false},
+      {{10, 11, 12, 13, 14}, {14}, {11, 13}, true},
+      {{20, 21}, {}, {}, false},
+      {{10, 11}, {}, {}, false},
+  };
+  ASSERT_EQ(4u, set.count());
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_TRUE(isCopyOf(set[i], expected[i])) << "bubble " << i;
+    EXPECT_EQ(make(expected[i]).backDoors(), set[i].backDoors());
+  }
+  // The first is inside the second, with as many entrances.
+  QVBubbleSet result(10);
+  set.trimBubblesTo(result);
+  ASSERT_EQ(3u, result.count());
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(isCopyOf(result[i], expected[i + 1])) << "result " << i;
+    EXPECT_EQ(make(expected[i + 1]).backDoors(), result[i].backDoors());
+  }
 }
 
 // The count goes past 65535 without wrapping, and trimming handles that
@@ -240,11 +275,12 @@ TEST_F(TrimTest, AgreesWithThePairwiseRuleOnRandomProspects) {
       for (uint32_t e = 0; e < extraEntrances; ++e)
         p.moreEntrances.push_back(uint16_t(100 + e));
       const uint32_t backDoors = random() % 3 == 0 ? 1 : 0;
-      for (uint32_t b = 0; b < backDoors; ++b) p.backDoors.push_back(p.sectors[0]);
+      for (uint32_t b = 0; b < backDoors; ++b)
+        p.backDoors.push_back(p.sectors[0]);
       p.outsideInWarp = random() % 4 == 0;
       prospects.push_back(p);
-      models.push_back({p.sectors, 1 + extraEntrances, backDoors,
-                        p.outsideInWarp});
+      models.push_back(
+          {p.sectors, 1 + extraEntrances, backDoors, p.outsideInWarp});
     }
     const std::vector<size_t> expected = naiveSurvivors(models);
 
