@@ -364,9 +364,9 @@ class Survivors {
   void markSectors(const QVBubbleSet::Entry& e);
   void countSectors(uint32_t i);
   std::vector<uint32_t> visitingOrder() const;
-  template <typename Key>
   static void sortStably(std::vector<uint32_t>& order,
-                         std::vector<uint32_t>& spare, uint32_t range, Key key);
+                         std::vector<uint32_t>& spare,
+                         const std::vector<uint32_t>& key, uint32_t range);
   // What the comparisons read of a bubble, in one place.
   struct Summary {
     uint64_t signature;
@@ -411,8 +411,12 @@ Survivors::Survivors(const QVBubbleSet& set)
   for (size_t k = 0; k < order.size(); ++k) {
     if (k + 2 * kAhead < order.size())
       __builtin_prefetch(&entry(order[k + 2 * kAhead]));
-    if (k + kAhead < order.size())
-      __builtin_prefetch(set_.sectorsOf(entry(order[k + kAhead])));
+    if (k + kAhead < order.size()) {
+      const uint32_t ahead = order[k + kAhead];
+      __builtin_prefetch(set_.sectorsOf(entry(ahead)));
+      __builtin_prefetch(&distinct_[ahead]);
+      __builtin_prefetch(&signature_[ahead]);
+    }
     const uint32_t i = order[k];
     markSectors(entry(i));
     const Summary bubble = summaryOf(i);
@@ -427,29 +431,34 @@ Survivors::Survivors(const QVBubbleSet& set)
 std::vector<uint32_t> Survivors::visitingOrder() const {
   const uint32_t n = set_.count();
   uint32_t mostSectors = 0;
-  for (uint32_t i = 0; i < n; ++i)
-    mostSectors = std::max(mostSectors, entry(i).sectorCount);
+  for (const QVBubbleSet::Entry& e : set_.entries_)
+    mostSectors = std::max(mostSectors, e.sectorCount);
   std::vector<uint32_t> order(n);
   for (uint32_t k = 0; k < n; ++k) order[k] = n - 1 - k;
   std::vector<uint32_t> spare(n);
-  sortStably(order, spare, mostSectors + 1,
-             [&](uint32_t i) { return mostSectors - distinct_[i]; });
-  sortStably(order, spare, 256,
-             [&](uint32_t i) { return uint32_t(entry(i).entranceCount); });
-  sortStably(order, spare, mostSectors + 1,
-             [&](uint32_t i) { return mostSectors - entry(i).sectorCount; });
+  // Each key is gathered in bubble order first: the sorts look it up in
+  // the order they have reached, all over the set.
+  std::vector<uint32_t> key(n);
+  for (uint32_t i = 0; i < n; ++i) key[i] = mostSectors - distinct_[i];
+  sortStably(order, spare, key, mostSectors + 1);
+  uint32_t i = 0;
+  for (const QVBubbleSet::Entry& e : set_.entries_) key[i++] = e.entranceCount;
+  sortStably(order, spare, key, 256);
+  i = 0;
+  for (const QVBubbleSet::Entry& e : set_.entries_)
+    key[i++] = mostSectors - e.sectorCount;
+  sortStably(order, spare, key, mostSectors + 1);
   return order;
 }
 
-// Reorders `order` by key(i), 0 to range - 1, keeping the order of equals.
-template <typename Key>
+// Reorders `order` by key[i], 0 to range - 1, keeping the order of equals.
 void Survivors::sortStably(std::vector<uint32_t>& order,
-                           std::vector<uint32_t>& spare, uint32_t range,
-                           Key key) {
+                           std::vector<uint32_t>& spare,
+                           const std::vector<uint32_t>& key, uint32_t range) {
   std::vector<uint32_t> start(size_t(range) + 1, 0);
-  for (uint32_t i : order) ++start[key(i) + 1];
+  for (uint32_t i : order) ++start[key[i] + 1];
   for (uint32_t k = 1; k <= range; ++k) start[k] += start[k - 1];
-  for (uint32_t i : order) spare[start[key(i)]++] = i;
+  for (uint32_t i : order) spare[start[key[i]]++] = i;
   order.swap(spare);
 }
 
