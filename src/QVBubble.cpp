@@ -213,7 +213,7 @@ void QVBubble::writeTo(std::FILE* report) const {
   block += "----------------------------------------";
   block += "----------------------------------------\n\n";
   std::fwrite(block.data(), 1, block.size(), report);
-  if (std::ferror(report)) FileError(202);
+  if (std::ferror(report)) FileError(kCannotWriteReport);
 }
 
 namespace {
