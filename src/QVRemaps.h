@@ -1,6 +1,8 @@
-// Polling the keyboard without waiting for a line end.
+// The console: polling the keyboard without waiting for a line end, the
+// search's space-bar stop, and keeping typed keys off the screen while the
+// search runs.
 //
-// Both functions switch standard input's terminal to raw input for the
+// kbhit() and getch() switch standard input's terminal to raw input for the
 // moment of the call and always put back the attributes they found. On a
 // standard input that is not a terminal they return -1, which callers take
 // as "no key".
