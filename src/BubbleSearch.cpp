@@ -50,11 +50,20 @@ BubbleSearch::BubbleSearch(const QVSectorArray& map, QVBubbleSet& prospects)
   if (Globals::maxEntrances == 1) cuts_ = std::make_unique<TwoWayCuts>(map_);
 }
 
+namespace {
+
+// Every this many entrances the keyboard is checked for the space bar, and
+// the progress counter shows the entrance (and at the last one).
+constexpr uint32_t kKeyboardInterval = 50;
+constexpr uint32_t kSearchProgressInterval = 10;
+
+}  // namespace
+
 void BubbleSearch::run() {
-  const uint16_t total = Globals::totalSectors;
+  const uint16_t total = map_.count();
   for (uint32_t e = 1; e <= total; ++e) {
-    if (e % 50 == 0 && spaceBarPressed()) return;
-    if (e % 10 == 0 || e == total) showProgress(e);
+    if (e % kKeyboardInterval == 0 && spaceBarPressed()) return;
+    if (e % kSearchProgressInterval == 0 || e == total) showProgress(e);
     if (!prospectEntrance(uint16_t(e))) return;
   }
 }

@@ -61,9 +61,9 @@ class BubbleSearch {
   // The map must have its one-way flags set.
   BubbleSearch(const QVSectorArray& map, QVBubbleSet& prospects);
 
-  // Runs the whole search, showing progress every tenth entrance. Stops
-  // early on a space key (polled every 50th entrance) or when the prospect
-  // set is full, after printing the full-set message.
+  // Runs the whole search over every sector of the map, showing progress
+  // as it goes. Stops early on a space key or when the prospect set is
+  // full, after printing the full-set message.
   void run();
 
  private:

@@ -32,15 +32,21 @@ void appendNumber(std::string& out, unsigned value, size_t width = 0) {
   out.append(text + start, sizeof text - start);
 }
 
+// The report lists the entrances twelve to a line and the members ten to
+// a line.
+constexpr unsigned kEntrancesPerLine = 12;
+constexpr unsigned kMembersPerLine = 10;
+
 bool listHas(const std::vector<uint16_t>& list, uint16_t s) {
   return std::find(list.begin(), list.end(), s) != list.end();
 }
 
 }  // namespace
 
-QVBubble::QVBubble() { reserveForGobble(); }
+QVBubble::QVBubble() = default;
 
-QVBubble::QVBubble(uint16_t entrance) { reseed(entrance); }
+QVBubble::QVBubble(uint16_t entrance)
+    : sectors_(1, entrance), entrances_(1, entrance) {}
 
 QVBubble::QVBubble(const uint16_t* sectors, uint32_t sectorCount,
                    const uint16_t* entrances, uint32_t entranceCount,
@@ -67,20 +73,6 @@ QVBubble& QVBubble::operator=(const QVBubble& other) {
   return *this;
 }
 
-void QVBubble::reserveForGobble() {
-  if (!Globals::gobbleMemory) return;
-  sectors_.reserve(Globals::bubbleCapacity());
-  entrances_.reserve(Globals::maxEntrances);
-}
-
-void QVBubble::reseed(uint16_t entrance) {
-  reserveForGobble();
-  sectors_.assign(1, entrance);
-  entrances_.assign(1, entrance);
-  backDoors_.clear();
-  outsideInWarp = false;
-}
-
 bool QVBubble::addSector(uint16_t s) {
   if (sectors_.size() + 1 > Globals::bubbleCapacity()) return false;
   sectors_.push_back(s);
@@ -94,10 +86,7 @@ bool QVBubble::addEntrance(uint16_t s) {
   return true;
 }
 
-bool QVBubble::addBackDoor(uint16_t s) {
-  backDoors_.push_back(s);
-  return true;
-}
+void QVBubble::addBackDoor(uint16_t s) { backDoors_.push_back(s); }
 
 bool QVBubble::hasSector(uint16_t s) const { return listHas(sectors_, s); }
 bool QVBubble::hasEntrance(uint16_t s) const { return listHas(entrances_, s); }
@@ -140,8 +129,13 @@ bool QVBubble::isBogus() const {
 void QVBubble::writeTo(std::FILE* report) const {
   const unsigned sectorTotal = sectorCount();
   const unsigned entranceTotal = entranceCount();
+  // Room for the headline and the fixed lines, and for a member line and
+  // a detail line of usual length per sector, so that the block is rarely
+  // reallocated.
+  constexpr size_t kFixedLength = 256;
+  constexpr size_t kLengthPerSector = 80;
   std::string block;
-  block.reserve(256 + 80 * size_t(sectorTotal));
+  block.reserve(kFixedLength + kLengthPerSector * sectorTotal);
 
   // Headline, with the entrance list twelve to a line when there are several.
   appendNumber(block, sectorTotal - entranceTotal);
@@ -156,7 +150,8 @@ void QVBubble::writeTo(std::FILE* report) const {
     block += " entrances at:\n";
     for (unsigned i = 0; i < entranceTotal; ++i) {
       appendNumber(block, entrances_[i], 6);
-      if ((i + 1) % 12 == 0 || i + 1 == entranceTotal) block += '\n';
+      if ((i + 1) % kEntrancesPerLine == 0 || i + 1 == entranceTotal)
+        block += '\n';
     }
   }
 
@@ -169,7 +164,7 @@ void QVBubble::writeTo(std::FILE* report) const {
     const uint16_t s = sectors_[k];
     const bool last = k + 1 == sectorTotal;
     if (sortedHas(doors, s)) {
-      if (last && written % 10 != 0) block += '\n';
+      if (last && written % kMembersPerLine != 0) block += '\n';
       continue;
     }
     const bool backDoor = sortedHas(backDoors, s);
@@ -177,7 +172,7 @@ void QVBubble::writeTo(std::FILE* report) const {
     appendNumber(block, s);
     block += backDoor ? ") " : "  ";
     ++written;
-    if (written % 10 == 0 || last) block += '\n';
+    if (written % kMembersPerLine == 0 || last) block += '\n';
   }
   block += '\n';
 
@@ -221,6 +216,9 @@ namespace {
 // Pool chunks hold this many sector numbers, or one block when it is
 // larger.
 constexpr uint32_t kChunkLength = 1u << 20;
+
+// Tables indexed by sector number have room for every 16-bit number.
+constexpr size_t kSectorNumbers = size_t(UINT16_MAX) + 1;
 
 }  // namespace
 
@@ -356,8 +354,12 @@ class Survivors {
   bool survives(uint32_t i) const { return survives_[i] != 0; }
 
  private:
+  // The signature bit of a sector: the top six bits of a multiplicative
+  // (Fibonacci) hash pick one of the 64.
   static uint64_t bitOf(uint16_t s) {
-    return uint64_t(1) << ((uint32_t(s) * 0x9E3779B1u) >> 26);
+    constexpr uint32_t kGoldenRatio = 0x9E3779B1u;  // 2^32 / phi, odd
+    constexpr int kIndexShift = 32 - 6;             // 2^6 = 64 bits
+    return uint64_t(1) << ((uint32_t(s) * kGoldenRatio) >> kIndexShift);
   }
   const QVBubbleSet::Entry& entry(uint32_t i) const { return set_.entries_[i]; }
   void freshMarker();
@@ -400,10 +402,10 @@ Survivors::Survivors(const QVBubbleSet& set)
       distinct_(set.count()),
       signature_(set.count()),
       survives_(set.count(), 0),
-      mark_(65536, 0),
+      mark_(kSectorNumbers, 0),
       survivorStart_(1, 0),
-      holders_(65536),
-      holderCount_(65536, 0) {
+      holders_(kSectorNumbers),
+      holderCount_(kSectorNumbers, 0) {
   for (uint32_t i = 0; i < set.count(); ++i) countSectors(i);
   const std::vector<uint32_t> order = visitingOrder();
   // The order jumps all over the pool: fetch the bubbles a few visits ahead.
@@ -443,7 +445,7 @@ std::vector<uint32_t> Survivors::visitingOrder() const {
   sortStably(order, spare, key, mostSectors + 1);
   uint32_t i = 0;
   for (const QVBubbleSet::Entry& e : set_.entries_) key[i++] = e.entranceCount;
-  sortStably(order, spare, key, 256);
+  sortStably(order, spare, key, UINT8_MAX + 1);  // entrance counts are bytes
   i = 0;
   for (const QVBubbleSet::Entry& e : set_.entries_)
     key[i++] = mostSectors - e.sectorCount;
