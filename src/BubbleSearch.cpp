@@ -57,6 +57,10 @@ namespace {
 constexpr uint32_t kKeyboardInterval = 50;
 constexpr uint32_t kSearchProgressInterval = 10;
 
+// The pruning of an entrance reads its neighbours, which lie all over the
+// map; they are fetched this many entrances ahead.
+constexpr uint32_t kFetchAhead = 4;
+
 }  // namespace
 
 void BubbleSearch::run() {
@@ -64,6 +68,8 @@ void BubbleSearch::run() {
   for (uint32_t e = 1; e <= total; ++e) {
     if (e % kKeyboardInterval == 0 && spaceBarPressed()) return;
     if (e % kSearchProgressInterval == 0 || e == total) showProgress(e);
+    if (cuts_ != nullptr && e + kFetchAhead <= total)
+      cuts_->fetchNeighbours(uint16_t(e + kFetchAhead));
     if (!prospectEntrance(uint16_t(e))) return;
   }
 }

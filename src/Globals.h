@@ -7,6 +7,7 @@
 #ifndef ZARNOOK_GLOBALS_H
 #define ZARNOOK_GLOBALS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -44,6 +45,12 @@ uint32_t ipow(uint32_t base, uint32_t exponent);
 // gives 0, and a value beyond the signed 32-bit range is clamped to it.
 // Callers truncate the result to the width of their field.
 int32_t readNumber(std::string_view text);
+
+// Writes the decimal digits of `value` right-aligned with blanks in `width`
+// columns (more when it has more digits) so that they end just before
+// `end`, and returns where they begin. The space before `end` must hold 20
+// characters or `width`, whichever is more.
+char* formatNumber(char* end, unsigned long value, size_t width);
 
 // Reads a decimal real as the nearest 32-bit float (exponents, infinity and
 // not-a-number are understood); reading stops where the decimal form ends,

@@ -19,18 +19,51 @@ bool sortedHas(const std::vector<uint16_t>& sorted, uint16_t s) {
   return std::binary_search(sorted.begin(), sorted.end(), s);
 }
 
-// Appends the decimal digits of `value`, right-aligned with blanks in
-// `width` columns (at most 10).
-void appendNumber(std::string& out, unsigned value, size_t width = 0) {
-  char text[10];
-  size_t start = sizeof text;
-  do {
-    text[--start] = char('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (sizeof text - start < width) text[--start] = ' ';
-  out.append(text + start, sizeof text - start);
-}
+// A block of report text, written through a plain cursor: callers make
+// room for a line or a list first, then put its pieces without checks.
+class TextBlock {
+ public:
+  // Makes room for at least `length` more characters.
+  void reserve(size_t length) {
+    if (used_ + length > text_.size())
+      text_.resize(std::max(2 * text_.size(), used_ + length));
+  }
+  void put(char c) { text_[used_++] = c; }
+  void put(const char* text, size_t length) {
+    std::copy(text, text + length, &text_[used_]);
+    used_ += length;
+  }
+  template <size_t N>
+  void put(const char (&text)[N]) {
+    put(text, N - 1);
+  }
+  // The decimal digits of `value`, right-aligned with blanks in `width`
+  // columns (at most kNumberRoom).
+  void number(unsigned value, size_t width = 0) {
+    char digits[kNumberRoom];
+    const char* start = formatNumber(digits + kNumberRoom, value, width);
+    put(start, size_t(digits + kNumberRoom - start));
+  }
+  const char* data() const { return text_.data(); }
+  size_t size() const { return used_; }
+
+  static constexpr size_t kNumberRoom = 20;
+
+ private:
+  std::string text_;
+  size_t used_ = 0;
+};
+
+// How the report marks an out-warp's target.
+struct WarpMarks {
+  char open;
+  const char* close;
+  size_t closeLength;
+};
+constexpr WarpMarks kPlainWarp{' ', "  ", 2};
+constexpr WarpMarks kOneWayWarp{'(', ") ", 2};
+constexpr WarpMarks kEntranceWarp{'{', "}", 1};
+constexpr WarpMarks kUnexploredWarp{'[', "]", 1};
 
 // The report lists the entrances twelve to a line and the members ten to
 // a line.
@@ -129,84 +162,91 @@ bool QVBubble::isBogus() const {
 void QVBubble::writeTo(std::FILE* report) const {
   const unsigned sectorTotal = sectorCount();
   const unsigned entranceTotal = entranceCount();
-  // Room for the headline and the fixed lines, and for a member line and
-  // a detail line of usual length per sector, so that the block is rarely
-  // reallocated.
-  constexpr size_t kFixedLength = 256;
-  constexpr size_t kLengthPerSector = 80;
-  std::string block;
-  block.reserve(kFixedLength + kLengthPerSector * sectorTotal);
+  // Room is made per list and per line: the numbers need at most
+  // kNumberRoom characters each, and the fixed texts are shorter than that.
+  constexpr size_t kRoom = TextBlock::kNumberRoom;
+  TextBlock block;
 
   // Headline, with the entrance list twelve to a line when there are several.
-  appendNumber(block, sectorTotal - entranceTotal);
-  block += Globals::bogusBubbles ? "-sector bogus bubble with "
-                                 : "-sector bubble with ";
+  block.reserve(4 * kRoom + 8 * size_t(entranceTotal));
+  block.number(sectorTotal - entranceTotal);
+  if (Globals::bogusBubbles)
+    block.put("-sector bogus bubble with ");
+  else
+    block.put("-sector bubble with ");
   if (entranceTotal == 1) {
-    block += "entrance at ";
-    appendNumber(block, entrances_[0]);
-    block += ".\n";
+    block.put("entrance at ");
+    block.number(entrances_[0]);
+    block.put(".\n");
   } else {
-    appendNumber(block, entranceTotal);
-    block += " entrances at:\n";
+    block.number(entranceTotal);
+    block.put(" entrances at:\n");
     for (unsigned i = 0; i < entranceTotal; ++i) {
-      appendNumber(block, entrances_[i], 6);
+      block.number(entrances_[i], 6);
       if ((i + 1) % kEntrancesPerLine == 0 || i + 1 == entranceTotal)
-        block += '\n';
+        block.put('\n');
     }
   }
 
   // Members other than entrances, ten to a line, back doors in parentheses.
   const std::vector<uint16_t> doors = sortedUnique(entrances_);
   const std::vector<uint16_t> backDoors = sortedUnique(backDoors_);
-  block += "\nSectors in bubble:\n";
+  block.reserve(2 * kRoom + 10 * size_t(sectorTotal));
+  block.put("\nSectors in bubble:\n");
   unsigned written = 0;
   for (unsigned k = 1; k < sectorTotal; ++k) {
     const uint16_t s = sectors_[k];
     const bool last = k + 1 == sectorTotal;
     if (sortedHas(doors, s)) {
-      if (last && written % kMembersPerLine != 0) block += '\n';
+      if (last && written % kMembersPerLine != 0) block.put('\n');
       continue;
     }
     const bool backDoor = sortedHas(backDoors, s);
-    block += backDoor ? '(' : ' ';
-    appendNumber(block, s);
-    block += backDoor ? ") " : "  ";
+    block.put(backDoor ? '(' : ' ');
+    block.number(s);
+    if (backDoor)
+      block.put(") ");
+    else
+      block.put("  ");
     ++written;
-    if (written % kMembersPerLine == 0 || last) block += '\n';
+    if (written % kMembersPerLine == 0 || last) block.put('\n');
   }
-  block += '\n';
+  block.put('\n');
 
   // One detail line per member: one-way warps in, then every warp out.
   for (unsigned k = 0; k < sectorTotal; ++k) {
     const QVSector& sector = Globals::sectors.sector(sectors_[k]);
-    block += "Sector ";
-    appendNumber(block, sectors_[k], 5);
-    block += "  -  ";
+    block.reserve(2 * kRoom +
+                  8 * (sector.inCount() + size_t(sector.outCount())));
+    block.put("Sector ");
+    block.number(sectors_[k], 5);
+    block.put("  -  ");
     for (size_t w = 0; w < sector.inCount(); ++w) {
       const QVWarp& in = sector.inWarp(w);
       if (!in.oneWay) continue;
-      block += '<';
-      appendNumber(block, in.sector, 5);
-      block += "> ";
+      block.put('<');
+      block.number(in.sector, 5);
+      block.put("> ");
     }
     for (int w = 0; w < sector.outCount(); ++w) {
       const QVWarp& out = sector.outWarp(w);
-      const char* marks = "   ";
+      const WarpMarks* marks = &kPlainWarp;
       if (out.oneWay)
-        marks = "() ";
+        marks = &kOneWayWarp;
       else if (sortedHas(doors, out.sector))
-        marks = "{}";
+        marks = &kEntranceWarp;
       else if (!Globals::sectors.sector(out.sector).explored)
-        marks = "[]";
-      block += marks[0];
-      appendNumber(block, out.sector, 5);
-      block += marks + 1;
+        marks = &kUnexploredWarp;
+      block.put(marks->open);
+      block.number(out.sector, 5);
+      block.put(marks->close, marks->closeLength);
     }
-    block += '\n';
+    block.put('\n');
   }
-  block += '\n';
-  block += "----------------------------------------";
-  block += "----------------------------------------\n\n";
+  block.reserve(2 * kRoom + 80);
+  block.put('\n');
+  block.put("----------------------------------------");
+  block.put("----------------------------------------\n\n");
   std::fwrite(block.data(), 1, block.size(), report);
   if (std::ferror(report)) FileError(kCannotWriteReport);
 }

@@ -1,5 +1,7 @@
 #include "QVSector.h"
 
+#include <algorithm>
+
 #include "AbEnds.h"
 #include "BubbleSearch.h"
 #include "Globals.h"
@@ -51,8 +53,16 @@ void QVSectorArray::addWarp(uint16_t from, uint16_t to) {
   sector(to).inWarps_.push_back(QVWarp{from, false});
 }
 
+// Formatted by hand: the search shows thousands of counters, and a
+// formatted print of each is a noticeable share of a fast run.
 void showProgress(unsigned long value) {
-  std::printf("\b\b\b\b\b%5lu", value);
+  constexpr size_t kWidth = 5;
+  constexpr char kBackspaces[kWidth + 1] = "\b\b\b\b\b";
+  char text[kWidth + 20];
+  char* end = text + sizeof text;
+  char* start = formatNumber(end, value, kWidth) - kWidth;
+  std::copy(kBackspaces, kBackspaces + kWidth, start);
+  std::fwrite(start, 1, size_t(end - start), stdout);
   std::fflush(stdout);
 }
 
