@@ -402,6 +402,7 @@ class Survivors {
     return uint64_t(1) << ((uint32_t(s) * kGoldenRatio) >> kIndexShift);
   }
   const QVBubbleSet::Entry& entry(uint32_t i) const { return set_.entries_[i]; }
+  void fetchSectorStates(const QVBubbleSet::Entry& e) const;
   void freshMarker();
   void markSectors(const QVBubbleSet::Entry& e);
   void countSectors(uint32_t i);
@@ -426,15 +427,31 @@ class Survivors {
   std::vector<uint32_t> distinct_;  // by bubble: distinct sectors
   std::vector<uint64_t> signature_;
   std::vector<uint8_t> survives_;
-  // mark_[s] == marker_ for the sectors of the bubble being visited.
-  std::vector<uint32_t> mark_;
+  // Per sector number, together since a visit reads them for each sector
+  // of its bubble: mark == marker_ for the sectors of the bubble being
+  // visited; how many survivors hold the sector; the latest of them, and
+  // the chain of the earlier ones in holderLinks_ (kNoHolder when none).
+  struct SectorState {
+    uint32_t mark = 0;
+    uint32_t holderCount = 0;
+    uint32_t latestHolder = 0;
+    uint32_t earlierHolders = kNoHolder;
+  };
+  std::vector<SectorState> sector_;
   uint32_t marker_ = 0;
   // Per survivor, in the order found: its summary and its distinct sectors.
   std::vector<Summary> survivor_;
   std::vector<uint64_t> survivorStart_;
   std::vector<uint16_t> survivorSectors_;
-  std::vector<std::vector<uint32_t>> holders_;  // by sector: survivors
-  std::vector<uint32_t> holderCount_;           // by sector
+  // The earlier survivors holding each sector, as chains of links, latest
+  // first: one pool rather than a list per sector spares an allocation for
+  // every sector of every survivor.
+  struct HolderLink {
+    uint32_t survivor;
+    uint32_t next;
+  };
+  static constexpr uint32_t kNoHolder = UINT32_MAX;
+  std::vector<HolderLink> holderLinks_;
 };
 
 Survivors::Survivors(const QVBubbleSet& set)
@@ -442,14 +459,13 @@ Survivors::Survivors(const QVBubbleSet& set)
       distinct_(set.count()),
       signature_(set.count()),
       survives_(set.count(), 0),
-      mark_(kSectorNumbers, 0),
-      survivorStart_(1, 0),
-      holders_(kSectorNumbers),
-      holderCount_(kSectorNumbers, 0) {
+      sector_(kSectorNumbers),
+      survivorStart_(1, 0) {
   for (uint32_t i = 0; i < set.count(); ++i) countSectors(i);
   const std::vector<uint32_t> order = visitingOrder();
   // The order jumps all over the pool: fetch the bubbles a few visits ahead.
   constexpr size_t kAhead = 8;
+  constexpr size_t kNear = kAhead / 2;
   for (size_t k = 0; k < order.size(); ++k) {
     if (k + 2 * kAhead < order.size())
       __builtin_prefetch(&entry(order[k + 2 * kAhead]));
@@ -459,6 +475,7 @@ Survivors::Survivors(const QVBubbleSet& set)
       __builtin_prefetch(&distinct_[ahead]);
       __builtin_prefetch(&signature_[ahead]);
     }
+    if (k + kNear < order.size()) fetchSectorStates(entry(order[k + kNear]));
     const uint32_t i = order[k];
     markSectors(entry(i));
     const Summary bubble = summaryOf(i);
@@ -504,10 +521,19 @@ void Survivors::sortStably(std::vector<uint32_t>& order,
   order.swap(spare);
 }
 
+// Starts fetching the states of the first sectors of a bubble, whose
+// sector list was asked for a few visits before.
+void Survivors::fetchSectorStates(const QVBubbleSet::Entry& e) const {
+  constexpr uint32_t kFirstSectors = 32;  // one cache line of them
+  const uint16_t* sectors = set_.sectorsOf(e);
+  const uint32_t count = std::min(e.sectorCount, kFirstSectors);
+  for (uint32_t k = 0; k < count; ++k) __builtin_prefetch(&sector_[sectors[k]]);
+}
+
 // A marker no sector carries yet.
 void Survivors::freshMarker() {
   if (++marker_ != 0) return;
-  std::fill(mark_.begin(), mark_.end(), 0);
+  for (SectorState& state : sector_) state.mark = 0;
   marker_ = 1;
 }
 
@@ -515,7 +541,8 @@ void Survivors::freshMarker() {
 void Survivors::markSectors(const QVBubbleSet::Entry& e) {
   freshMarker();
   const uint16_t* sectors = set_.sectorsOf(e);
-  for (uint32_t k = 0; k < e.sectorCount; ++k) mark_[sectors[k]] = marker_;
+  for (uint32_t k = 0; k < e.sectorCount; ++k)
+    sector_[sectors[k]].mark = marker_;
 }
 
 // Counts the distinct sectors of bubble i and makes its signature.
@@ -526,8 +553,8 @@ void Survivors::countSectors(uint32_t i) {
   uint32_t distinct = 0;
   uint64_t signature = 0;
   for (uint32_t k = 0; k < e.sectorCount; ++k) {
-    if (mark_[sectors[k]] == marker_) continue;
-    mark_[sectors[k]] = marker_;
+    if (sector_[sectors[k]].mark == marker_) continue;
+    sector_[sectors[k]].mark = marker_;
     ++distinct;
     signature |= bitOf(sectors[k]);
   }
@@ -552,9 +579,14 @@ bool Survivors::isMadeRedundant(const Summary& bubble) const {
   const uint16_t* sectors = set_.sectorsOf(entry(bubble.bubble));
   uint16_t key = sectors[0];
   for (uint32_t k = 1; k < bubble.sectorCount; ++k)
-    if (holderCount_[sectors[k]] < holderCount_[key]) key = sectors[k];
-  for (uint32_t survivor : holders_[key])
-    if (makesRedundant(survivor, bubble)) return true;
+    if (sector_[sectors[k]].holderCount < sector_[key].holderCount)
+      key = sectors[k];
+  const SectorState& state = sector_[key];
+  if (state.holderCount == 0) return false;
+  if (makesRedundant(state.latestHolder, bubble)) return true;
+  for (uint32_t link = state.earlierHolders; link != kNoHolder;
+       link = holderLinks_[link].next)
+    if (makesRedundant(holderLinks_[link].survivor, bubble)) return true;
   return false;
 }
 
@@ -568,7 +600,7 @@ bool Survivors::makesRedundant(uint32_t survivor, const Summary& inner) const {
   uint32_t shared = 0;
   for (uint64_t k = survivorStart_[survivor]; k < survivorStart_[survivor + 1];
        ++k)
-    if (mark_[survivorSectors_[k]] == marker_) ++shared;
+    if (sector_[survivorSectors_[k]].mark == marker_) ++shared;
   if (shared != inner.distinct) return false;
   // The survivor contains the bubble, which contains it in turn when they
   // have the same counts and the same distinct sectors.
@@ -584,11 +616,16 @@ void Survivors::addSurvivor(const Summary& bubble) {
   const uint16_t* sectors = set_.sectorsOf(entry(bubble.bubble));
   for (uint32_t k = 0; k < bubble.sectorCount; ++k) {
     // Each distinct sector once: the marks are taken back as it is added.
-    if (mark_[sectors[k]] != marker_) continue;
-    mark_[sectors[k]] = 0;
+    SectorState& state = sector_[sectors[k]];
+    if (state.mark != marker_) continue;
+    state.mark = 0;
     survivorSectors_.push_back(sectors[k]);
-    holders_[sectors[k]].push_back(survivor);
-    ++holderCount_[sectors[k]];
+    if (state.holderCount++ != 0) {
+      holderLinks_.push_back(
+          HolderLink{state.latestHolder, state.earlierHolders});
+      state.earlierHolders = uint32_t(holderLinks_.size() - 1);
+    }
+    state.latestHolder = survivor;
   }
   survivorStart_.push_back(survivorSectors_.size());
 }
