@@ -15,7 +15,7 @@ SearchMap::SearchMap(const QVSectorArray& map)
     const QVSector& sector = map.sector(s);
     return Globals::avoidUnexplored ? !sector.explored : sector.outCount() == 0;
   };
-  uint32_t inTotal = 0;
+  uint32_t farTotal = 0;
   for (uint32_t s = 1; s <= map.count(); ++s) {
     const QVSector& sector = map.sector(uint16_t(s));
     Node& node = nodes_[s];
@@ -32,15 +32,19 @@ SearchMap::SearchMap(const QVSectorArray& map)
     const bool dark = !sector.explored;
     node.unchartedMember =
         Globals::avoidUnexplored ? dark : dark && sector.outCount() == 0;
-    node.inStart = inTotal;
     node.inCount = uint16_t(sector.inCount());
-    inTotal += uint32_t(sector.inCount());
+    node.farStart = farTotal;
+    if (node.inCount > kNearInWarps) farTotal += node.inCount;
   }
-  inSources_.resize(inTotal);
+  farSources_.resize(farTotal);
   for (uint32_t s = 1; s <= map.count(); ++s) {
     const QVSector& sector = map.sector(uint16_t(s));
+    Node& node = nodes_[s];
+    uint16_t* sources = node.inCount <= kNearInWarps
+                            ? node.nearIn
+                            : farSources_.data() + node.farStart;
     for (size_t k = 0; k < sector.inCount(); ++k)
-      inSources_[nodes_[s].inStart + k] = sector.inWarp(k).sector;
+      sources[k] = sector.inWarp(k).sector;
   }
 }
 
@@ -214,7 +218,8 @@ bool BubbleSearch::traverseBubble() {
   for (uint32_t cursor = 1; cursor < sectors_.size(); ++cursor) {
     const uint16_t current = sectors_[cursor];
     // The next member's in-warps are fetched while this one is processed
-    // (its node was fetched when it was drawn in).
+    // (its node was fetched when it was drawn in, and holds them unless
+    // there are many).
     if (cursor + 1 < sectors_.size())
       __builtin_prefetch(map_.inSources(map_.node(sectors_[cursor + 1])));
     if (map_.node(current).unchartedMember || !addWarps(current)) {
@@ -268,7 +273,6 @@ bool BubbleSearch::addWarps(uint16_t cur) {
       stamp[t] = member;
       sectors_.push_back(t);
       __builtin_prefetch(&map_.node(t));  // read when its turn comes
-      __builtin_prefetch(&map_.node(t));
     }
   }
   if (sectors_.size() + node.inCount > limit) return false;
@@ -283,7 +287,6 @@ bool BubbleSearch::addWarps(uint16_t cur) {
     } else {
       stamp[source] = member;
       sectors_.push_back(source);
-      __builtin_prefetch(&map_.node(source));
       __builtin_prefetch(&map_.node(source));
     }
   }

@@ -21,22 +21,29 @@
 #include "TwoWayCuts.h"
 
 // What the growth reads of each sector, copied into one compact table so
-// that a sector's warps, flags and where its in-warps lie share a cache
-// line: the growth jumps between unrelated sectors all the time. Whether a
-// warp's target is uncharted is kept with the warp, so that testing it does
-// not touch the target. The settings of the run (/a) decide which sectors
-// are uncharted.
+// that a sector's warps, flags and in-warps share a cache line: the growth
+// jumps between unrelated sectors all the time. A sector with few in-warps
+// keeps their sources in its node; one with more keeps them all in a
+// separate list. Whether a warp's target is uncharted is kept with the warp,
+// so that testing it does not touch the target. The settings of the run
+// (/a) decide which sectors are uncharted.
 class SearchMap {
  public:
-  struct Node {
+  static constexpr int kNearInWarps = 5;
+
+  // 32 bytes, aligned: two nodes to a cache line, none split between two.
+  struct alignas(32) Node {
     uint16_t out[QVSector::kMaxOutWarps];
-    uint32_t inStart;  // first in-warp source in the source list
     uint16_t inCount;
     uint8_t outCount;
     uint8_t oneWayMask;  // bit k set: out[k] has no return warp
     // Bit k set: out[k] ends a growth that reaches it.
     uint8_t unchartedOutMask;
     bool unchartedMember;  // ends a growth when processed as a member
+    // The in-warp sources when there are at most kNearInWarps, else where
+    // they begin in the list of far sources.
+    uint16_t nearIn[kNearInWarps];
+    uint32_t farStart;
   };
 
   explicit SearchMap(const QVSectorArray& map);
@@ -47,13 +54,15 @@ class SearchMap {
   bool endsGrowth(uint16_t s) const {
     return nodes_[s].unchartedMember || nodes_[s].unchartedOutMask != 0;
   }
+  // The sources of the node's in-warps, in list order (inCount of them).
   const uint16_t* inSources(const Node& node) const {
-    return inSources_.data() + node.inStart;
+    return node.inCount <= kNearInWarps ? node.nearIn
+                                        : farSources_.data() + node.farStart;
   }
 
  private:
   std::vector<Node> nodes_;
-  std::vector<uint16_t> inSources_;
+  std::vector<uint16_t> farSources_;
 };
 
 class BubbleSearch {
