@@ -54,6 +54,14 @@ class TextBlock {
   size_t used_ = 0;
 };
 
+// Starts fetching what the detail line of a sector reads besides its
+// record: its in-warps and the records of its out-warp targets.
+void fetchWarpsOf(const QVSector& sector) {
+  if (sector.inCount() != 0) __builtin_prefetch(&sector.inWarp(0));
+  for (int w = 0; w < sector.outCount(); ++w)
+    __builtin_prefetch(&Globals::sectors.sector(sector.outWarp(w).sector));
+}
+
 // How the report marks an out-warp's target.
 struct WarpMarks {
   char open;
@@ -167,6 +175,11 @@ void QVBubble::writeTo(std::FILE* report) const {
   constexpr size_t kRoom = TextBlock::kNumberRoom;
   TextBlock block;
 
+  // The members lie all over the sector table: their records are asked
+  // for now, to arrive while the headline and the member list are written.
+  for (unsigned k = 0; k < sectorTotal; ++k)
+    __builtin_prefetch(&Globals::sectors.sector(sectors_[k]));
+
   // Headline, with the entrance list twelve to a line when there are several.
   block.reserve(4 * kRoom + 8 * size_t(entranceTotal));
   block.number(sectorTotal - entranceTotal);
@@ -214,7 +227,11 @@ void QVBubble::writeTo(std::FILE* report) const {
   block.put('\n');
 
   // One detail line per member: one-way warps in, then every warp out.
+  // Each line asks for what the line after next reads.
+  constexpr unsigned kFetchAhead = 2;
   for (unsigned k = 0; k < sectorTotal; ++k) {
+    if (k + kFetchAhead < sectorTotal)
+      fetchWarpsOf(Globals::sectors.sector(sectors_[k + kFetchAhead]));
     const QVSector& sector = Globals::sectors.sector(sectors_[k]);
     block.reserve(2 * kRoom +
                   8 * (sector.inCount() + size_t(sector.outCount())));
