@@ -83,8 +83,11 @@ bool BubbleSearch::prospectEntrance(uint16_t e) {
   const int n = map_.node(e).outCount;
   if (n == 0 || (n < 2 && !Globals::tunnelEntrance)) return true;
   closeNeighbours(e);
+  const uint32_t everyNeighbour = (1u << n) - 1;
+  // Every attempt keeps some neighbour inside; in the core of the map each
+  // of them is usually doomed.
+  if (pruning_ && doomedMask_ == everyNeighbour) return true;
   if (Globals::tunnelEntrance) {
-    const uint32_t everyNeighbour = (1u << n) - 1;
     for (int inside = 0; inside < n; ++inside) {
       const uint32_t blocked = everyNeighbour & ~(1u << inside);
       if (!mustFail(blocked, n) && !tryAttempt(e, blocked)) return false;
@@ -115,11 +118,12 @@ void BubbleSearch::closeNeighbours(uint16_t e) {
   if (!pruning_) return;
   const uint32_t limit = Globals::bubbleCapacity();
   cuts_->cutAt(e);
+  doomedMask_ = 0;
   for (int k = 0; k < entrance.outCount; ++k) {
     reach_[k] = 0;
     const TwoWayCuts::Part part = cuts_->partOf(entrance.out[k]);
-    doomed_[k] =
-        1 + part.size > limit || part.failing > 0 || !closeNeighbour(e, k);
+    if (1 + part.size > limit || part.failing > 0 || !closeNeighbour(e, k))
+      doomedMask_ |= 1u << k;
   }
 }
 
@@ -174,10 +178,10 @@ bool BubbleSearch::drawIntoClosure(uint16_t e, int k, uint16_t s) {
 // must fail, by the closures of the current entrance.
 bool BubbleSearch::mustFail(uint32_t blockedMask, int n) const {
   if (!pruning_) return false;
-  for (int k = 0; k < n; ++k) {
-    if (blockedMask >> k & 1u) continue;
-    if (doomed_[k] || (reach_[k] & blockedMask) != 0) return true;
-  }
+  const uint32_t inside = ((1u << n) - 1) & ~blockedMask;
+  if ((inside & doomedMask_) != 0) return true;
+  for (int k = 0; k < n; ++k)
+    if ((inside >> k & 1u) && (reach_[k] & blockedMask) != 0) return true;
   return false;
 }
 

@@ -110,11 +110,12 @@ class BubbleSearch {
   // Single-entrance pruning: cuts_ is present only when the search may
   // skip attempts that must fail, and pruning_ says whether it does for
   // the current entrance. Per neighbour k of that entrance:
-  // doomed_[k] when no growth with k inside can succeed, reach_[k] the
-  // other neighbours (as bits) that such a growth must hold too.
+  // bit k of doomedMask_ when no growth with k inside can succeed,
+  // reach_[k] the other neighbours (as bits) that such a growth must hold
+  // too.
   std::unique_ptr<TwoWayCuts> cuts_;
   bool pruning_ = false;
-  bool doomed_[QVSector::kMaxOutWarps] = {};
+  uint32_t doomedMask_ = 0;
   uint8_t reach_[QVSector::kMaxOutWarps] = {};
   std::vector<uint16_t> closure_;
 };
