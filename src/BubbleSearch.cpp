@@ -50,7 +50,7 @@ SearchMap::SearchMap(const QVSectorArray& map)
 
 BubbleSearch::BubbleSearch(const QVSectorArray& map, QVBubbleSet& prospects)
     : map_(map), prospects_(prospects), stamp_(size_t(map.count()) + 1, 0) {
-  sectors_.reserve(Globals::bubbleCapacity());
+  sectors_.resize(Globals::bubbleCapacity());
   if (Globals::maxEntrances == 1) cuts_ = std::make_unique<TwoWayCuts>(map_);
 }
 
@@ -191,7 +191,8 @@ bool BubbleSearch::mustFail(uint32_t blockedMask, int n) const {
 bool BubbleSearch::tryAttempt(uint16_t e, uint32_t blockedMask) {
   attempt_ += 2;
   const SearchMap::Node& entrance = map_.node(e);
-  sectors_.assign(1, e);
+  sectors_[0] = e;
+  memberCount_ = 1;
   backDoors_.clear();
   outsideInWarp_ = false;
   stamp_[e] = attempt_;
@@ -211,7 +212,7 @@ bool BubbleSearch::tryAttempt(uint16_t e, uint32_t blockedMask) {
 
 // The size checks of the growth keep the bubble within its capacity.
 void BubbleSearch::addMember(uint16_t s) {
-  sectors_.push_back(s);
+  sectors_[memberCount_++] = s;
   stamp_[s] = attempt_;
 }
 
@@ -219,12 +220,12 @@ void BubbleSearch::addMember(uint16_t s) {
 // drawn in. False only when the prospect set is full.
 bool BubbleSearch::traverseBubble() {
   bool valid = true;
-  for (uint32_t cursor = 1; cursor < sectors_.size(); ++cursor) {
+  for (uint32_t cursor = 1; cursor < memberCount_; ++cursor) {
     const uint16_t current = sectors_[cursor];
     // The next member's in-warps are fetched while this one is processed
     // (its node was fetched when it was drawn in, and holds them unless
     // there are many).
-    if (cursor + 1 < sectors_.size())
+    if (cursor + 1 < memberCount_)
       __builtin_prefetch(map_.inSources(map_.node(sectors_[cursor + 1])));
     if (map_.node(current).unchartedMember || !addWarps(current)) {
       valid = false;
@@ -233,8 +234,8 @@ bool BubbleSearch::traverseBubble() {
     if (Globals::maxEntrances > 1 && !considerCandidate(cursor))
       return reportFullSet();
   }
-  if (!valid || sectors_.size() <= Globals::minSectors) return true;
-  if (!keep(uint32_t(sectors_.size()))) return reportFullSet();
+  if (!valid || memberCount_ <= Globals::minSectors) return true;
+  if (!keep(memberCount_)) return reportFullSet();
   return true;
 }
 
@@ -243,16 +244,15 @@ bool BubbleSearch::traverseBubble() {
 // when it is fake. False only when the prospect set is full.
 bool BubbleSearch::keep(uint32_t frontier) {
   if (!Globals::bogusBubbles)
-    return prospects_.addGrowth(sectors_.data(), uint32_t(sectors_.size()),
-                                frontier, backDoors_.data(),
-                                uint32_t(backDoors_.size()), outsideInWarp_);
+    return prospects_.addGrowth(sectors_.data(), memberCount_, frontier,
+                                backDoors_.data(), uint32_t(backDoors_.size()),
+                                outsideInWarp_);
   std::vector<uint16_t> entrances(1, sectors_[0]);
   entrances.insert(entrances.end(), sectors_.begin() + frontier,
-                   sectors_.end());
-  const QVBubble bubble(sectors_.data(), uint32_t(sectors_.size()),
-                        entrances.data(), uint32_t(entrances.size()),
-                        backDoors_.data(), uint32_t(backDoors_.size()),
-                        outsideInWarp_);
+                   sectors_.begin() + memberCount_);
+  const QVBubble bubble(sectors_.data(), memberCount_, entrances.data(),
+                        uint32_t(entrances.size()), backDoors_.data(),
+                        uint32_t(backDoors_.size()), outsideInWarp_);
   return !bubble.isBogus() || prospects_.add(bubble);
 }
 
@@ -262,9 +262,12 @@ bool BubbleSearch::keep(uint32_t frontier) {
 bool BubbleSearch::addWarps(uint16_t cur) {
   const SearchMap::Node& node = map_.node(cur);
   const uint32_t limit = Globals::bubbleCapacity();
-  if (sectors_.size() + node.outCount > limit) return false;
+  if (memberCount_ + node.outCount > limit) return false;
   if (node.unchartedOutMask != 0) return false;
   // Locals, so that the stores below need not be assumed to change them.
+  // The count is stored back only on success: a failed growth is dropped.
+  uint16_t* const members = sectors_.data();
+  uint32_t count = memberCount_;
   uint32_t* const stamp = stamp_.data();
   const uint32_t member = attempt_;
   const uint32_t blocked = attempt_ + 1;
@@ -275,11 +278,11 @@ bool BubbleSearch::addWarps(uint16_t cur) {
     } else if (stamp[t] != member) {
       if (stamp[t] == blocked) return false;
       stamp[t] = member;
-      sectors_.push_back(t);
+      members[count++] = t;
       __builtin_prefetch(&map_.node(t));  // read when its turn comes
     }
   }
-  if (sectors_.size() + node.inCount > limit) return false;
+  if (count + node.inCount > limit) return false;
   const uint16_t* sources = map_.inSources(node);
   const bool flagOnly = Globals::bogusBubbles;
   for (uint32_t k = 0; k < node.inCount; ++k) {
@@ -290,10 +293,11 @@ bool BubbleSearch::addWarps(uint16_t cur) {
       outsideInWarp_ = true;
     } else {
       stamp[source] = member;
-      sectors_.push_back(source);
+      members[count++] = source;
       __builtin_prefetch(&map_.node(source));
     }
   }
+  memberCount_ = count;
   return true;
 }
 
@@ -302,7 +306,7 @@ bool BubbleSearch::addWarps(uint16_t cur) {
 // unprocessed frontier, when it is large enough for its entrance count.
 // False only when the prospect set is full.
 bool BubbleSearch::considerCandidate(uint32_t cursor) {
-  const uint32_t total = uint32_t(sectors_.size());
+  const uint32_t total = memberCount_;
   if (cursor + 1 <= Globals::minSectors) return true;
   if (total - 1 - cursor >= Globals::maxEntrances) return true;
   const uint32_t entrances = total - cursor;

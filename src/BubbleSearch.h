@@ -97,7 +97,8 @@ class BubbleSearch {
   // (the primary entrance first), its back doors, and whether a sector
   // outside warps into it (/f). The sector list is allocated at full size
   // once, with or without /g: it is the only bubble that grows.
-  std::vector<uint16_t> sectors_;
+  std::vector<uint16_t> sectors_;  // the first memberCount_ entries
+  uint32_t memberCount_ = 0;
   std::vector<uint16_t> backDoors_;
   bool outsideInWarp_ = false;
   // Each sector carries a stamp naming the last attempt that drew it in or
