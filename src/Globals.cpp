@@ -24,16 +24,6 @@ uint32_t ipow(uint32_t base, uint32_t exponent) {
   return result;
 }
 
-char* formatNumber(char* end, unsigned long value, size_t width) {
-  char* start = end;
-  do {
-    *--start = char('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (size_t(end - start) < width) *--start = ' ';
-  return start;
-}
-
 int32_t readNumber(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))

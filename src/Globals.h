@@ -50,7 +50,28 @@ int32_t readNumber(std::string_view text);
 // columns (more when it has more digits) so that they end just before
 // `end`, and returns where they begin. The space before `end` must hold 20
 // characters or `width`, whichever is more.
-char* formatNumber(char* end, unsigned long value, size_t width);
+// Two digits at a time: the report writes hundreds of thousands of numbers.
+inline char* formatNumber(char* end, unsigned long value, size_t width) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233"
+      "34353637383940414243444546474849505152535455565758596061626364656667"
+      "6869707172737475767778798081828384858687888990919293949596979899";
+  char* start = end;
+  while (value >= 100) {
+    const char* pair = kPairs + 2 * (value % 100);
+    *--start = pair[1];
+    *--start = pair[0];
+    value /= 100;
+  }
+  if (value >= 10) {
+    *--start = kPairs[2 * value + 1];
+    *--start = kPairs[2 * value];
+  } else {
+    *--start = char('0' + value);
+  }
+  while (size_t(end - start) < width) *--start = ' ';
+  return start;
+}
 
 // Reads a decimal real as the nearest 32-bit float (exponents, infinity and
 // not-a-number are understood); reading stops where the decimal form ends,
