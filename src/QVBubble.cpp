@@ -423,6 +423,7 @@ class Survivors {
   void freshMarker();
   void markSectors(const QVBubbleSet::Entry& e);
   void countSectors(uint32_t i);
+  bool extendsPrevious(uint32_t i) const;
   std::vector<uint32_t> visitingOrder() const;
   static void sortStably(std::vector<uint32_t>& order,
                          std::vector<uint32_t>& spare,
@@ -562,14 +563,24 @@ void Survivors::markSectors(const QVBubbleSet::Entry& e) {
     sector_[sectors[k]].mark = marker_;
 }
 
-// Counts the distinct sectors of bubble i and makes its signature.
+// Counts the distinct sectors of bubble i and makes its signature. A bubble
+// whose sectors extend those of the bubble before it (the candidates of one
+// growth, recorded as it grows, share one block of the pool) goes on from
+// that bubble's count and marks: only its further sectors are looked at.
 void Survivors::countSectors(uint32_t i) {
   const QVBubbleSet::Entry& e = entry(i);
-  freshMarker();
-  const uint16_t* sectors = set_.sectorsOf(e);
+  uint32_t k = 0;
   uint32_t distinct = 0;
   uint64_t signature = 0;
-  for (uint32_t k = 0; k < e.sectorCount; ++k) {
+  if (i > 0 && extendsPrevious(i)) {
+    k = entry(i - 1).sectorCount;
+    distinct = distinct_[i - 1];
+    signature = signature_[i - 1];
+  } else {
+    freshMarker();
+  }
+  const uint16_t* sectors = set_.sectorsOf(e);
+  for (; k < e.sectorCount; ++k) {
     if (sector_[sectors[k]].mark == marker_) continue;
     sector_[sectors[k]].mark = marker_;
     ++distinct;
@@ -577,6 +588,16 @@ void Survivors::countSectors(uint32_t i) {
   }
   distinct_[i] = distinct;
   signature_[i] = signature;
+}
+
+// Whether bubble i's sectors lie in the same block as those of bubble
+// i - 1 and are at least as many: then they begin with all of them.
+bool Survivors::extendsPrevious(uint32_t i) const {
+  const QVBubbleSet::Entry& e = entry(i);
+  const QVBubbleSet::Entry& before = entry(i - 1);
+  return e.sectors.chunk == before.sectors.chunk &&
+         e.sectors.start == before.sectors.start &&
+         before.sectorCount <= e.sectorCount;
 }
 
 // Bubble i's sectors are marked. A bubble without sectors is held by none,
