@@ -421,7 +421,7 @@ class Survivors {
   const QVBubbleSet::Entry& entry(uint32_t i) const { return set_.entries_[i]; }
   void fetchSectorStates(const QVBubbleSet::Entry& e) const;
   void freshMarker();
-  void markSectors(const QVBubbleSet::Entry& e);
+  uint16_t markSectors(const QVBubbleSet::Entry& e);
   void countSectors(uint32_t i);
   bool extendsPrevious(uint32_t i) const;
   std::vector<uint32_t> visitingOrder() const;
@@ -437,7 +437,7 @@ class Survivors {
     uint32_t entranceCount;
   };
   Summary summaryOf(uint32_t i) const;
-  bool isMadeRedundant(const Summary& bubble) const;
+  bool isMadeRedundant(const Summary& bubble, uint16_t key) const;
   bool makesRedundant(uint32_t survivor, const Summary& inner) const;
   void addSurvivor(const Summary& bubble);
 
@@ -495,9 +495,9 @@ Survivors::Survivors(const QVBubbleSet& set)
     }
     if (k + kNear < order.size()) fetchSectorStates(entry(order[k + kNear]));
     const uint32_t i = order[k];
-    markSectors(entry(i));
+    const uint16_t key = markSectors(entry(i));
     const Summary bubble = summaryOf(i);
-    if (isMadeRedundant(bubble)) continue;
+    if (isMadeRedundant(bubble, key)) continue;
     survives_[i] = 1;
     addSurvivor(bubble);
   }
@@ -555,12 +555,23 @@ void Survivors::freshMarker() {
   marker_ = 1;
 }
 
-// Marks the sectors of a bubble, taking back the marks of the last one.
-void Survivors::markSectors(const QVBubbleSet::Entry& e) {
+// Marks the sectors of a bubble, taking back the marks of the last one,
+// and returns its sector held by the fewest survivors (0 when it has no
+// sectors).
+uint16_t Survivors::markSectors(const QVBubbleSet::Entry& e) {
   freshMarker();
   const uint16_t* sectors = set_.sectorsOf(e);
-  for (uint32_t k = 0; k < e.sectorCount; ++k)
-    sector_[sectors[k]].mark = marker_;
+  uint16_t key = 0;
+  uint32_t fewest = UINT32_MAX;
+  for (uint32_t k = 0; k < e.sectorCount; ++k) {
+    SectorState& state = sector_[sectors[k]];
+    state.mark = marker_;
+    if (state.holderCount < fewest) {
+      fewest = state.holderCount;
+      key = sectors[k];
+    }
+  }
+  return key;
 }
 
 // Counts the distinct sectors of bubble i and makes its signature. A bubble
@@ -608,17 +619,14 @@ Survivors::Summary Survivors::summaryOf(uint32_t i) const {
                  e.entranceCount};
 }
 
-bool Survivors::isMadeRedundant(const Summary& bubble) const {
+// Compares the bubble only with the survivors that hold `key`, one of its
+// sectors: every survivor that contains it does.
+bool Survivors::isMadeRedundant(const Summary& bubble, uint16_t key) const {
   if (bubble.sectorCount == 0) {
     for (uint32_t k = 0; k < survivor_.size(); ++k)
       if (makesRedundant(k, bubble)) return true;
     return false;
   }
-  const uint16_t* sectors = set_.sectorsOf(entry(bubble.bubble));
-  uint16_t key = sectors[0];
-  for (uint32_t k = 1; k < bubble.sectorCount; ++k)
-    if (sector_[sectors[k]].holderCount < sector_[key].holderCount)
-      key = sectors[k];
   const SectorState& state = sector_[key];
   if (state.holderCount == 0) return false;
   if (makesRedundant(state.latestHolder, bubble)) return true;
