@@ -6,16 +6,20 @@
 #include "Globals.h"
 #include "QVRemaps.h"
 
+// One pass in sector order over the table; whether each target is
+// uncharted is looked up in a small table made first, so that no step
+// reads a sector elsewhere in the large one.
 SearchMap::SearchMap(const QVSectorArray& map)
     : nodes_(size_t(map.count()) + 1) {
   // With /a every unexplored sector is uncharted; otherwise a member is
   // uncharted when nothing at all is known of it, and a warp target when
   // it leads nowhere.
-  auto unchartedTarget = [&](uint16_t s) {
-    const QVSector& sector = map.sector(s);
-    return Globals::avoidUnexplored ? !sector.explored : sector.outCount() == 0;
-  };
-  uint32_t inTotal = 0;
+  std::vector<uint8_t> unchartedTarget(size_t(map.count()) + 1);
+  for (uint32_t s = 1; s <= map.count(); ++s) {
+    const QVSector& sector = map.sector(uint16_t(s));
+    unchartedTarget[s] =
+        Globals::avoidUnexplored ? !sector.explored : sector.outCount() == 0;
+  }
   for (uint32_t s = 1; s <= map.count(); ++s) {
     const QVSector& sector = map.sector(uint16_t(s));
     Node& node = nodes_[s];
@@ -26,35 +30,50 @@ SearchMap::SearchMap(const QVSectorArray& map)
       const QVWarp& warp = sector.outWarp(k);
       node.out[k] = warp.sector;
       if (warp.oneWay) node.oneWayMask |= uint8_t(1u << k);
-      if (unchartedTarget(warp.sector))
+      if (unchartedTarget[warp.sector])
         node.unchartedOutMask |= uint8_t(1u << k);
     }
     const bool dark = !sector.explored;
     node.unchartedMember =
         Globals::avoidUnexplored ? dark : dark && sector.outCount() == 0;
-    node.inStart = inTotal;
     node.inCount = uint16_t(sector.inCount());
-    inTotal += uint32_t(sector.inCount());
-  }
-  inSources_.resize(inTotal);
-  for (uint32_t s = 1; s <= map.count(); ++s) {
-    const QVSector& sector = map.sector(uint16_t(s));
-    for (size_t k = 0; k < sector.inCount(); ++k)
-      inSources_[nodes_[s].inStart + k] = sector.inWarp(k).sector;
+    node.farStart = uint32_t(farSources_.size());
+    for (size_t k = 0; k < sector.inCount(); ++k) {
+      const uint16_t source = sector.inWarp(k).sector;
+      if (node.inCount <= kNearInWarps)
+        node.nearIn[k] = source;
+      else
+        farSources_.push_back(source);
+    }
   }
 }
 
 BubbleSearch::BubbleSearch(const QVSectorArray& map, QVBubbleSet& prospects)
     : map_(map), prospects_(prospects), stamp_(size_t(map.count()) + 1, 0) {
-  sectors_.reserve(Globals::bubbleCapacity());
+  sectors_.resize(Globals::bubbleCapacity());
   if (Globals::maxEntrances == 1) cuts_ = std::make_unique<TwoWayCuts>(map_);
 }
 
+namespace {
+
+// Every this many entrances the keyboard is checked for the space bar, and
+// the progress counter shows the entrance (and at the last one).
+constexpr uint32_t kKeyboardInterval = 50;
+constexpr uint32_t kSearchProgressInterval = 10;
+
+// The pruning of an entrance reads its neighbours, which lie all over the
+// map; they are fetched this many entrances ahead.
+constexpr uint32_t kFetchAhead = 4;
+
+}  // namespace
+
 void BubbleSearch::run() {
-  const uint16_t total = Globals::totalSectors;
+  const uint16_t total = map_.count();
   for (uint32_t e = 1; e <= total; ++e) {
-    if (e % 50 == 0 && spaceBarPressed()) return;
-    if (e % 10 == 0 || e == total) showProgress(e);
+    if (e % kKeyboardInterval == 0 && spaceBarPressed()) return;
+    if (e % kSearchProgressInterval == 0 || e == total) showProgress(e);
+    if (cuts_ != nullptr && e + kFetchAhead <= total)
+      cuts_->fetchNeighbours(uint16_t(e + kFetchAhead));
     if (!prospectEntrance(uint16_t(e))) return;
   }
 }
@@ -64,8 +83,11 @@ bool BubbleSearch::prospectEntrance(uint16_t e) {
   const int n = map_.node(e).outCount;
   if (n == 0 || (n < 2 && !Globals::tunnelEntrance)) return true;
   closeNeighbours(e);
+  const uint32_t everyNeighbour = (1u << n) - 1;
+  // Every attempt keeps some neighbour inside; in the core of the map each
+  // of them is usually doomed.
+  if (pruning_ && doomedMask_ == everyNeighbour) return true;
   if (Globals::tunnelEntrance) {
-    const uint32_t everyNeighbour = (1u << n) - 1;
     for (int inside = 0; inside < n; ++inside) {
       const uint32_t blocked = everyNeighbour & ~(1u << inside);
       if (!mustFail(blocked, n) && !tryAttempt(e, blocked)) return false;
@@ -96,11 +118,12 @@ void BubbleSearch::closeNeighbours(uint16_t e) {
   if (!pruning_) return;
   const uint32_t limit = Globals::bubbleCapacity();
   cuts_->cutAt(e);
+  doomedMask_ = 0;
   for (int k = 0; k < entrance.outCount; ++k) {
     reach_[k] = 0;
     const TwoWayCuts::Part part = cuts_->partOf(entrance.out[k]);
-    doomed_[k] =
-        1 + part.size > limit || part.failing > 0 || !closeNeighbour(e, k);
+    if (1 + part.size > limit || part.failing > 0 || !closeNeighbour(e, k))
+      doomedMask_ |= 1u << k;
   }
 }
 
@@ -155,10 +178,10 @@ bool BubbleSearch::drawIntoClosure(uint16_t e, int k, uint16_t s) {
 // must fail, by the closures of the current entrance.
 bool BubbleSearch::mustFail(uint32_t blockedMask, int n) const {
   if (!pruning_) return false;
-  for (int k = 0; k < n; ++k) {
-    if (blockedMask >> k & 1u) continue;
-    if (doomed_[k] || (reach_[k] & blockedMask) != 0) return true;
-  }
+  const uint32_t inside = ((1u << n) - 1) & ~blockedMask;
+  if ((inside & doomedMask_) != 0) return true;
+  for (int k = 0; k < n; ++k)
+    if ((inside >> k & 1u) && (reach_[k] & blockedMask) != 0) return true;
   return false;
 }
 
@@ -168,7 +191,8 @@ bool BubbleSearch::mustFail(uint32_t blockedMask, int n) const {
 bool BubbleSearch::tryAttempt(uint16_t e, uint32_t blockedMask) {
   attempt_ += 2;
   const SearchMap::Node& entrance = map_.node(e);
-  sectors_.assign(1, e);
+  sectors_[0] = e;
+  memberCount_ = 1;
   backDoors_.clear();
   outsideInWarp_ = false;
   stamp_[e] = attempt_;
@@ -188,7 +212,7 @@ bool BubbleSearch::tryAttempt(uint16_t e, uint32_t blockedMask) {
 
 // The size checks of the growth keep the bubble within its capacity.
 void BubbleSearch::addMember(uint16_t s) {
-  sectors_.push_back(s);
+  sectors_[memberCount_++] = s;
   stamp_[s] = attempt_;
 }
 
@@ -196,11 +220,12 @@ void BubbleSearch::addMember(uint16_t s) {
 // drawn in. False only when the prospect set is full.
 bool BubbleSearch::traverseBubble() {
   bool valid = true;
-  for (uint32_t cursor = 1; cursor < sectors_.size(); ++cursor) {
+  for (uint32_t cursor = 1; cursor < memberCount_; ++cursor) {
     const uint16_t current = sectors_[cursor];
     // The next member's in-warps are fetched while this one is processed
-    // (its node was fetched when it was drawn in).
-    if (cursor + 1 < sectors_.size())
+    // (its node was fetched when it was drawn in, and holds them unless
+    // there are many).
+    if (cursor + 1 < memberCount_)
       __builtin_prefetch(map_.inSources(map_.node(sectors_[cursor + 1])));
     if (map_.node(current).unchartedMember || !addWarps(current)) {
       valid = false;
@@ -209,8 +234,8 @@ bool BubbleSearch::traverseBubble() {
     if (Globals::maxEntrances > 1 && !considerCandidate(cursor))
       return reportFullSet();
   }
-  if (!valid || sectors_.size() <= Globals::minSectors) return true;
-  if (!keep(uint32_t(sectors_.size()))) return reportFullSet();
+  if (!valid || memberCount_ <= Globals::minSectors) return true;
+  if (!keep(memberCount_)) return reportFullSet();
   return true;
 }
 
@@ -219,16 +244,15 @@ bool BubbleSearch::traverseBubble() {
 // when it is fake. False only when the prospect set is full.
 bool BubbleSearch::keep(uint32_t frontier) {
   if (!Globals::bogusBubbles)
-    return prospects_.addGrowth(sectors_.data(), uint32_t(sectors_.size()),
-                                frontier, backDoors_.data(),
-                                uint32_t(backDoors_.size()), outsideInWarp_);
+    return prospects_.addGrowth(sectors_.data(), memberCount_, frontier,
+                                backDoors_.data(), uint32_t(backDoors_.size()),
+                                outsideInWarp_);
   std::vector<uint16_t> entrances(1, sectors_[0]);
   entrances.insert(entrances.end(), sectors_.begin() + frontier,
-                   sectors_.end());
-  const QVBubble bubble(sectors_.data(), uint32_t(sectors_.size()),
-                        entrances.data(), uint32_t(entrances.size()),
-                        backDoors_.data(), uint32_t(backDoors_.size()),
-                        outsideInWarp_);
+                   sectors_.begin() + memberCount_);
+  const QVBubble bubble(sectors_.data(), memberCount_, entrances.data(),
+                        uint32_t(entrances.size()), backDoors_.data(),
+                        uint32_t(backDoors_.size()), outsideInWarp_);
   return !bubble.isBogus() || prospects_.add(bubble);
 }
 
@@ -238,9 +262,12 @@ bool BubbleSearch::keep(uint32_t frontier) {
 bool BubbleSearch::addWarps(uint16_t cur) {
   const SearchMap::Node& node = map_.node(cur);
   const uint32_t limit = Globals::bubbleCapacity();
-  if (sectors_.size() + node.outCount > limit) return false;
+  if (memberCount_ + node.outCount > limit) return false;
   if (node.unchartedOutMask != 0) return false;
   // Locals, so that the stores below need not be assumed to change them.
+  // The count is stored back only on success: a failed growth is dropped.
+  uint16_t* const members = sectors_.data();
+  uint32_t count = memberCount_;
   uint32_t* const stamp = stamp_.data();
   const uint32_t member = attempt_;
   const uint32_t blocked = attempt_ + 1;
@@ -251,12 +278,11 @@ bool BubbleSearch::addWarps(uint16_t cur) {
     } else if (stamp[t] != member) {
       if (stamp[t] == blocked) return false;
       stamp[t] = member;
-      sectors_.push_back(t);
+      members[count++] = t;
       __builtin_prefetch(&map_.node(t));  // read when its turn comes
-      __builtin_prefetch(&map_.node(t));
     }
   }
-  if (sectors_.size() + node.inCount > limit) return false;
+  if (count + node.inCount > limit) return false;
   const uint16_t* sources = map_.inSources(node);
   const bool flagOnly = Globals::bogusBubbles;
   for (uint32_t k = 0; k < node.inCount; ++k) {
@@ -267,11 +293,11 @@ bool BubbleSearch::addWarps(uint16_t cur) {
       outsideInWarp_ = true;
     } else {
       stamp[source] = member;
-      sectors_.push_back(source);
-      __builtin_prefetch(&map_.node(source));
+      members[count++] = source;
       __builtin_prefetch(&map_.node(source));
     }
   }
+  memberCount_ = count;
   return true;
 }
 
@@ -280,7 +306,7 @@ bool BubbleSearch::addWarps(uint16_t cur) {
 // unprocessed frontier, when it is large enough for its entrance count.
 // False only when the prospect set is full.
 bool BubbleSearch::considerCandidate(uint32_t cursor) {
-  const uint32_t total = uint32_t(sectors_.size());
+  const uint32_t total = memberCount_;
   if (cursor + 1 <= Globals::minSectors) return true;
   if (total - 1 - cursor >= Globals::maxEntrances) return true;
   const uint32_t entrances = total - cursor;

@@ -21,22 +21,29 @@
 #include "TwoWayCuts.h"
 
 // What the growth reads of each sector, copied into one compact table so
-// that a sector's warps, flags and where its in-warps lie share a cache
-// line: the growth jumps between unrelated sectors all the time. Whether a
-// warp's target is uncharted is kept with the warp, so that testing it does
-// not touch the target. The settings of the run (/a) decide which sectors
-// are uncharted.
+// that a sector's warps, flags and in-warps share a cache line: the growth
+// jumps between unrelated sectors all the time. A sector with few in-warps
+// keeps their sources in its node; one with more keeps them all in a
+// separate list. Whether a warp's target is uncharted is kept with the warp,
+// so that testing it does not touch the target. The settings of the run
+// (/a) decide which sectors are uncharted.
 class SearchMap {
  public:
-  struct Node {
+  static constexpr int kNearInWarps = 5;
+
+  // 32 bytes, aligned: two nodes to a cache line, none split between two.
+  struct alignas(32) Node {
     uint16_t out[QVSector::kMaxOutWarps];
-    uint32_t inStart;  // first in-warp source in the source list
     uint16_t inCount;
     uint8_t outCount;
     uint8_t oneWayMask;  // bit k set: out[k] has no return warp
     // Bit k set: out[k] ends a growth that reaches it.
     uint8_t unchartedOutMask;
     bool unchartedMember;  // ends a growth when processed as a member
+    // The in-warp sources when there are at most kNearInWarps, else where
+    // they begin in the list of far sources.
+    uint16_t nearIn[kNearInWarps];
+    uint32_t farStart;
   };
 
   explicit SearchMap(const QVSectorArray& map);
@@ -47,13 +54,15 @@ class SearchMap {
   bool endsGrowth(uint16_t s) const {
     return nodes_[s].unchartedMember || nodes_[s].unchartedOutMask != 0;
   }
+  // The sources of the node's in-warps, in list order (inCount of them).
   const uint16_t* inSources(const Node& node) const {
-    return inSources_.data() + node.inStart;
+    return node.inCount <= kNearInWarps ? node.nearIn
+                                        : farSources_.data() + node.farStart;
   }
 
  private:
   std::vector<Node> nodes_;
-  std::vector<uint16_t> inSources_;
+  std::vector<uint16_t> farSources_;
 };
 
 class BubbleSearch {
@@ -61,9 +70,9 @@ class BubbleSearch {
   // The map must have its one-way flags set.
   BubbleSearch(const QVSectorArray& map, QVBubbleSet& prospects);
 
-  // Runs the whole search, showing progress every tenth entrance. Stops
-  // early on a space key (polled every 50th entrance) or when the prospect
-  // set is full, after printing the full-set message.
+  // Runs the whole search over every sector of the map, showing progress
+  // as it goes. Stops early on a space key or when the prospect set is
+  // full, after printing the full-set message.
   void run();
 
  private:
@@ -88,7 +97,8 @@ class BubbleSearch {
   // (the primary entrance first), its back doors, and whether a sector
   // outside warps into it (/f). The sector list is allocated at full size
   // once, with or without /g: it is the only bubble that grows.
-  std::vector<uint16_t> sectors_;
+  std::vector<uint16_t> sectors_;  // the first memberCount_ entries
+  uint32_t memberCount_ = 0;
   std::vector<uint16_t> backDoors_;
   bool outsideInWarp_ = false;
   // Each sector carries a stamp naming the last attempt that drew it in or
@@ -101,11 +111,12 @@ class BubbleSearch {
   // Single-entrance pruning: cuts_ is present only when the search may
   // skip attempts that must fail, and pruning_ says whether it does for
   // the current entrance. Per neighbour k of that entrance:
-  // doomed_[k] when no growth with k inside can succeed, reach_[k] the
-  // other neighbours (as bits) that such a growth must hold too.
+  // bit k of doomedMask_ when no growth with k inside can succeed,
+  // reach_[k] the other neighbours (as bits) that such a growth must hold
+  // too.
   std::unique_ptr<TwoWayCuts> cuts_;
   bool pruning_ = false;
-  bool doomed_[QVSector::kMaxOutWarps] = {};
+  uint32_t doomedMask_ = 0;
   uint8_t reach_[QVSector::kMaxOutWarps] = {};
   std::vector<uint16_t> closure_;
 };

@@ -19,18 +19,64 @@ bool sortedHas(const std::vector<uint16_t>& sorted, uint16_t s) {
   return std::binary_search(sorted.begin(), sorted.end(), s);
 }
 
-// Appends the decimal digits of `value`, right-aligned with blanks in
-// `width` columns (at most 10).
-void appendNumber(std::string& out, unsigned value, size_t width = 0) {
-  char text[10];
-  size_t start = sizeof text;
-  do {
-    text[--start] = char('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (sizeof text - start < width) text[--start] = ' ';
-  out.append(text + start, sizeof text - start);
+// A block of report text, written through a plain cursor: callers make
+// room for a line or a list first, then put its pieces without checks.
+class TextBlock {
+ public:
+  // Makes room for at least `length` more characters.
+  void reserve(size_t length) {
+    if (used_ + length > text_.size())
+      text_.resize(std::max(2 * text_.size(), used_ + length));
+  }
+  void put(char c) { text_[used_++] = c; }
+  void put(const char* text, size_t length) {
+    std::copy(text, text + length, &text_[used_]);
+    used_ += length;
+  }
+  template <size_t N>
+  void put(const char (&text)[N]) {
+    put(text, N - 1);
+  }
+  // The decimal digits of `value`, right-aligned with blanks in `width`
+  // columns (at most kNumberRoom).
+  void number(unsigned value, size_t width = 0) {
+    char digits[kNumberRoom];
+    const char* start = formatNumber(digits + kNumberRoom, value, width);
+    put(start, size_t(digits + kNumberRoom - start));
+  }
+  const char* data() const { return text_.data(); }
+  size_t size() const { return used_; }
+
+  static constexpr size_t kNumberRoom = 20;
+
+ private:
+  std::string text_;
+  size_t used_ = 0;
+};
+
+// Starts fetching what the detail line of a sector reads besides its
+// record: its in-warps and the records of its out-warp targets.
+void fetchWarpsOf(const QVSector& sector) {
+  if (sector.inCount() != 0) __builtin_prefetch(&sector.inWarp(0));
+  for (int w = 0; w < sector.outCount(); ++w)
+    __builtin_prefetch(&Globals::sectors.sector(sector.outWarp(w).sector));
 }
+
+// How the report marks an out-warp's target.
+struct WarpMarks {
+  char open;
+  const char* close;
+  size_t closeLength;
+};
+constexpr WarpMarks kPlainWarp{' ', "  ", 2};
+constexpr WarpMarks kOneWayWarp{'(', ") ", 2};
+constexpr WarpMarks kEntranceWarp{'{', "}", 1};
+constexpr WarpMarks kUnexploredWarp{'[', "]", 1};
+
+// The report lists the entrances twelve to a line and the members ten to
+// a line.
+constexpr unsigned kEntrancesPerLine = 12;
+constexpr unsigned kMembersPerLine = 10;
 
 bool listHas(const std::vector<uint16_t>& list, uint16_t s) {
   return std::find(list.begin(), list.end(), s) != list.end();
@@ -38,9 +84,10 @@ bool listHas(const std::vector<uint16_t>& list, uint16_t s) {
 
 }  // namespace
 
-QVBubble::QVBubble() { reserveForGobble(); }
+QVBubble::QVBubble() = default;
 
-QVBubble::QVBubble(uint16_t entrance) { reseed(entrance); }
+QVBubble::QVBubble(uint16_t entrance)
+    : sectors_(1, entrance), entrances_(1, entrance) {}
 
 QVBubble::QVBubble(const uint16_t* sectors, uint32_t sectorCount,
                    const uint16_t* entrances, uint32_t entranceCount,
@@ -67,20 +114,6 @@ QVBubble& QVBubble::operator=(const QVBubble& other) {
   return *this;
 }
 
-void QVBubble::reserveForGobble() {
-  if (!Globals::gobbleMemory) return;
-  sectors_.reserve(Globals::bubbleCapacity());
-  entrances_.reserve(Globals::maxEntrances);
-}
-
-void QVBubble::reseed(uint16_t entrance) {
-  reserveForGobble();
-  sectors_.assign(1, entrance);
-  entrances_.assign(1, entrance);
-  backDoors_.clear();
-  outsideInWarp = false;
-}
-
 bool QVBubble::addSector(uint16_t s) {
   if (sectors_.size() + 1 > Globals::bubbleCapacity()) return false;
   sectors_.push_back(s);
@@ -94,10 +127,7 @@ bool QVBubble::addEntrance(uint16_t s) {
   return true;
 }
 
-bool QVBubble::addBackDoor(uint16_t s) {
-  backDoors_.push_back(s);
-  return true;
-}
+void QVBubble::addBackDoor(uint16_t s) { backDoors_.push_back(s); }
 
 bool QVBubble::hasSector(uint16_t s) const { return listHas(sectors_, s); }
 bool QVBubble::hasEntrance(uint16_t s) const { return listHas(entrances_, s); }
@@ -140,78 +170,100 @@ bool QVBubble::isBogus() const {
 void QVBubble::writeTo(std::FILE* report) const {
   const unsigned sectorTotal = sectorCount();
   const unsigned entranceTotal = entranceCount();
-  std::string block;
-  block.reserve(256 + 80 * size_t(sectorTotal));
+  // Room is made per list and per line: the numbers need at most
+  // kNumberRoom characters each, and the fixed texts are shorter than that.
+  constexpr size_t kRoom = TextBlock::kNumberRoom;
+  TextBlock block;
+
+  // The members lie all over the sector table: their records are asked
+  // for now, to arrive while the headline and the member list are written.
+  for (unsigned k = 0; k < sectorTotal; ++k)
+    __builtin_prefetch(&Globals::sectors.sector(sectors_[k]));
 
   // Headline, with the entrance list twelve to a line when there are several.
-  appendNumber(block, sectorTotal - entranceTotal);
-  block += Globals::bogusBubbles ? "-sector bogus bubble with "
-                                 : "-sector bubble with ";
+  block.reserve(4 * kRoom + 8 * size_t(entranceTotal));
+  block.number(sectorTotal - entranceTotal);
+  if (Globals::bogusBubbles)
+    block.put("-sector bogus bubble with ");
+  else
+    block.put("-sector bubble with ");
   if (entranceTotal == 1) {
-    block += "entrance at ";
-    appendNumber(block, entrances_[0]);
-    block += ".\n";
+    block.put("entrance at ");
+    block.number(entrances_[0]);
+    block.put(".\n");
   } else {
-    appendNumber(block, entranceTotal);
-    block += " entrances at:\n";
+    block.number(entranceTotal);
+    block.put(" entrances at:\n");
     for (unsigned i = 0; i < entranceTotal; ++i) {
-      appendNumber(block, entrances_[i], 6);
-      if ((i + 1) % 12 == 0 || i + 1 == entranceTotal) block += '\n';
+      block.number(entrances_[i], 6);
+      if ((i + 1) % kEntrancesPerLine == 0 || i + 1 == entranceTotal)
+        block.put('\n');
     }
   }
 
   // Members other than entrances, ten to a line, back doors in parentheses.
   const std::vector<uint16_t> doors = sortedUnique(entrances_);
   const std::vector<uint16_t> backDoors = sortedUnique(backDoors_);
-  block += "\nSectors in bubble:\n";
+  block.reserve(2 * kRoom + 10 * size_t(sectorTotal));
+  block.put("\nSectors in bubble:\n");
   unsigned written = 0;
   for (unsigned k = 1; k < sectorTotal; ++k) {
     const uint16_t s = sectors_[k];
     const bool last = k + 1 == sectorTotal;
     if (sortedHas(doors, s)) {
-      if (last && written % 10 != 0) block += '\n';
+      if (last && written % kMembersPerLine != 0) block.put('\n');
       continue;
     }
     const bool backDoor = sortedHas(backDoors, s);
-    block += backDoor ? '(' : ' ';
-    appendNumber(block, s);
-    block += backDoor ? ") " : "  ";
+    block.put(backDoor ? '(' : ' ');
+    block.number(s);
+    if (backDoor)
+      block.put(") ");
+    else
+      block.put("  ");
     ++written;
-    if (written % 10 == 0 || last) block += '\n';
+    if (written % kMembersPerLine == 0 || last) block.put('\n');
   }
-  block += '\n';
+  block.put('\n');
 
   // One detail line per member: one-way warps in, then every warp out.
+  // Each line asks for what the line after next reads.
+  constexpr unsigned kFetchAhead = 2;
   for (unsigned k = 0; k < sectorTotal; ++k) {
+    if (k + kFetchAhead < sectorTotal)
+      fetchWarpsOf(Globals::sectors.sector(sectors_[k + kFetchAhead]));
     const QVSector& sector = Globals::sectors.sector(sectors_[k]);
-    block += "Sector ";
-    appendNumber(block, sectors_[k], 5);
-    block += "  -  ";
+    block.reserve(2 * kRoom +
+                  8 * (sector.inCount() + size_t(sector.outCount())));
+    block.put("Sector ");
+    block.number(sectors_[k], 5);
+    block.put("  -  ");
     for (size_t w = 0; w < sector.inCount(); ++w) {
       const QVWarp& in = sector.inWarp(w);
       if (!in.oneWay) continue;
-      block += '<';
-      appendNumber(block, in.sector, 5);
-      block += "> ";
+      block.put('<');
+      block.number(in.sector, 5);
+      block.put("> ");
     }
     for (int w = 0; w < sector.outCount(); ++w) {
       const QVWarp& out = sector.outWarp(w);
-      const char* marks = "   ";
+      const WarpMarks* marks = &kPlainWarp;
       if (out.oneWay)
-        marks = "() ";
+        marks = &kOneWayWarp;
       else if (sortedHas(doors, out.sector))
-        marks = "{}";
+        marks = &kEntranceWarp;
       else if (!Globals::sectors.sector(out.sector).explored)
-        marks = "[]";
-      block += marks[0];
-      appendNumber(block, out.sector, 5);
-      block += marks + 1;
+        marks = &kUnexploredWarp;
+      block.put(marks->open);
+      block.number(out.sector, 5);
+      block.put(marks->close, marks->closeLength);
     }
-    block += '\n';
+    block.put('\n');
   }
-  block += '\n';
-  block += "----------------------------------------";
-  block += "----------------------------------------\n\n";
+  block.reserve(2 * kRoom + 80);
+  block.put('\n');
+  block.put("----------------------------------------");
+  block.put("----------------------------------------\n\n");
   std::fwrite(block.data(), 1, block.size(), report);
   if (std::ferror(report)) FileError(kCannotWriteReport);
 }
@@ -221,6 +273,9 @@ namespace {
 // Pool chunks hold this many sector numbers, or one block when it is
 // larger.
 constexpr uint32_t kChunkLength = 1u << 20;
+
+// Tables indexed by sector number have room for every 16-bit number.
+constexpr size_t kSectorNumbers = size_t(UINT16_MAX) + 1;
 
 }  // namespace
 
@@ -356,13 +411,19 @@ class Survivors {
   bool survives(uint32_t i) const { return survives_[i] != 0; }
 
  private:
+  // The signature bit of a sector: the top six bits of a multiplicative
+  // (Fibonacci) hash pick one of the 64.
   static uint64_t bitOf(uint16_t s) {
-    return uint64_t(1) << ((uint32_t(s) * 0x9E3779B1u) >> 26);
+    constexpr uint32_t kGoldenRatio = 0x9E3779B1u;  // 2^32 / phi, odd
+    constexpr int kIndexShift = 32 - 6;             // 2^6 = 64 bits
+    return uint64_t(1) << ((uint32_t(s) * kGoldenRatio) >> kIndexShift);
   }
   const QVBubbleSet::Entry& entry(uint32_t i) const { return set_.entries_[i]; }
+  void fetchSectorStates(const QVBubbleSet::Entry& e) const;
   void freshMarker();
-  void markSectors(const QVBubbleSet::Entry& e);
+  uint16_t markSectors(const QVBubbleSet::Entry& e);
   void countSectors(uint32_t i);
+  bool extendsPrevious(uint32_t i) const;
   std::vector<uint32_t> visitingOrder() const;
   static void sortStably(std::vector<uint32_t>& order,
                          std::vector<uint32_t>& spare,
@@ -376,7 +437,7 @@ class Survivors {
     uint32_t entranceCount;
   };
   Summary summaryOf(uint32_t i) const;
-  bool isMadeRedundant(const Summary& bubble) const;
+  bool isMadeRedundant(const Summary& bubble, uint16_t key) const;
   bool makesRedundant(uint32_t survivor, const Summary& inner) const;
   void addSurvivor(const Summary& bubble);
 
@@ -384,15 +445,31 @@ class Survivors {
   std::vector<uint32_t> distinct_;  // by bubble: distinct sectors
   std::vector<uint64_t> signature_;
   std::vector<uint8_t> survives_;
-  // mark_[s] == marker_ for the sectors of the bubble being visited.
-  std::vector<uint32_t> mark_;
+  // Per sector number, together since a visit reads them for each sector
+  // of its bubble: mark == marker_ for the sectors of the bubble being
+  // visited; how many survivors hold the sector; the latest of them, and
+  // the chain of the earlier ones in holderLinks_ (kNoHolder when none).
+  struct SectorState {
+    uint32_t mark = 0;
+    uint32_t holderCount = 0;
+    uint32_t latestHolder = 0;
+    uint32_t earlierHolders = kNoHolder;
+  };
+  std::vector<SectorState> sector_;
   uint32_t marker_ = 0;
   // Per survivor, in the order found: its summary and its distinct sectors.
   std::vector<Summary> survivor_;
   std::vector<uint64_t> survivorStart_;
   std::vector<uint16_t> survivorSectors_;
-  std::vector<std::vector<uint32_t>> holders_;  // by sector: survivors
-  std::vector<uint32_t> holderCount_;           // by sector
+  // The earlier survivors holding each sector, as chains of links, latest
+  // first: one pool rather than a list per sector spares an allocation for
+  // every sector of every survivor.
+  struct HolderLink {
+    uint32_t survivor;
+    uint32_t next;
+  };
+  static constexpr uint32_t kNoHolder = UINT32_MAX;
+  std::vector<HolderLink> holderLinks_;
 };
 
 Survivors::Survivors(const QVBubbleSet& set)
@@ -400,14 +477,13 @@ Survivors::Survivors(const QVBubbleSet& set)
       distinct_(set.count()),
       signature_(set.count()),
       survives_(set.count(), 0),
-      mark_(65536, 0),
-      survivorStart_(1, 0),
-      holders_(65536),
-      holderCount_(65536, 0) {
+      sector_(kSectorNumbers),
+      survivorStart_(1, 0) {
   for (uint32_t i = 0; i < set.count(); ++i) countSectors(i);
   const std::vector<uint32_t> order = visitingOrder();
   // The order jumps all over the pool: fetch the bubbles a few visits ahead.
   constexpr size_t kAhead = 8;
+  constexpr size_t kNear = kAhead / 2;
   for (size_t k = 0; k < order.size(); ++k) {
     if (k + 2 * kAhead < order.size())
       __builtin_prefetch(&entry(order[k + 2 * kAhead]));
@@ -417,10 +493,11 @@ Survivors::Survivors(const QVBubbleSet& set)
       __builtin_prefetch(&distinct_[ahead]);
       __builtin_prefetch(&signature_[ahead]);
     }
+    if (k + kNear < order.size()) fetchSectorStates(entry(order[k + kNear]));
     const uint32_t i = order[k];
-    markSectors(entry(i));
+    const uint16_t key = markSectors(entry(i));
     const Summary bubble = summaryOf(i);
-    if (isMadeRedundant(bubble)) continue;
+    if (isMadeRedundant(bubble, key)) continue;
     survives_[i] = 1;
     addSurvivor(bubble);
   }
@@ -443,7 +520,7 @@ std::vector<uint32_t> Survivors::visitingOrder() const {
   sortStably(order, spare, key, mostSectors + 1);
   uint32_t i = 0;
   for (const QVBubbleSet::Entry& e : set_.entries_) key[i++] = e.entranceCount;
-  sortStably(order, spare, key, 256);
+  sortStably(order, spare, key, UINT8_MAX + 1);  // entrance counts are bytes
   i = 0;
   for (const QVBubbleSet::Entry& e : set_.entries_)
     key[i++] = mostSectors - e.sectorCount;
@@ -462,35 +539,76 @@ void Survivors::sortStably(std::vector<uint32_t>& order,
   order.swap(spare);
 }
 
+// Starts fetching the states of the first sectors of a bubble, whose
+// sector list was asked for a few visits before.
+void Survivors::fetchSectorStates(const QVBubbleSet::Entry& e) const {
+  constexpr uint32_t kFirstSectors = 32;  // one cache line of them
+  const uint16_t* sectors = set_.sectorsOf(e);
+  const uint32_t count = std::min(e.sectorCount, kFirstSectors);
+  for (uint32_t k = 0; k < count; ++k) __builtin_prefetch(&sector_[sectors[k]]);
+}
+
 // A marker no sector carries yet.
 void Survivors::freshMarker() {
   if (++marker_ != 0) return;
-  std::fill(mark_.begin(), mark_.end(), 0);
+  for (SectorState& state : sector_) state.mark = 0;
   marker_ = 1;
 }
 
-// Marks the sectors of a bubble, taking back the marks of the last one.
-void Survivors::markSectors(const QVBubbleSet::Entry& e) {
+// Marks the sectors of a bubble, taking back the marks of the last one,
+// and returns its sector held by the fewest survivors (0 when it has no
+// sectors).
+uint16_t Survivors::markSectors(const QVBubbleSet::Entry& e) {
   freshMarker();
   const uint16_t* sectors = set_.sectorsOf(e);
-  for (uint32_t k = 0; k < e.sectorCount; ++k) mark_[sectors[k]] = marker_;
+  uint16_t key = 0;
+  uint32_t fewest = UINT32_MAX;
+  for (uint32_t k = 0; k < e.sectorCount; ++k) {
+    SectorState& state = sector_[sectors[k]];
+    state.mark = marker_;
+    if (state.holderCount < fewest) {
+      fewest = state.holderCount;
+      key = sectors[k];
+    }
+  }
+  return key;
 }
 
-// Counts the distinct sectors of bubble i and makes its signature.
+// Counts the distinct sectors of bubble i and makes its signature. A bubble
+// whose sectors extend those of the bubble before it (the candidates of one
+// growth, recorded as it grows, share one block of the pool) goes on from
+// that bubble's count and marks: only its further sectors are looked at.
 void Survivors::countSectors(uint32_t i) {
   const QVBubbleSet::Entry& e = entry(i);
-  freshMarker();
-  const uint16_t* sectors = set_.sectorsOf(e);
+  uint32_t k = 0;
   uint32_t distinct = 0;
   uint64_t signature = 0;
-  for (uint32_t k = 0; k < e.sectorCount; ++k) {
-    if (mark_[sectors[k]] == marker_) continue;
-    mark_[sectors[k]] = marker_;
+  if (i > 0 && extendsPrevious(i)) {
+    k = entry(i - 1).sectorCount;
+    distinct = distinct_[i - 1];
+    signature = signature_[i - 1];
+  } else {
+    freshMarker();
+  }
+  const uint16_t* sectors = set_.sectorsOf(e);
+  for (; k < e.sectorCount; ++k) {
+    if (sector_[sectors[k]].mark == marker_) continue;
+    sector_[sectors[k]].mark = marker_;
     ++distinct;
     signature |= bitOf(sectors[k]);
   }
   distinct_[i] = distinct;
   signature_[i] = signature;
+}
+
+// Whether bubble i's sectors lie in the same block as those of bubble
+// i - 1 and are at least as many: then they begin with all of them.
+bool Survivors::extendsPrevious(uint32_t i) const {
+  const QVBubbleSet::Entry& e = entry(i);
+  const QVBubbleSet::Entry& before = entry(i - 1);
+  return e.sectors.chunk == before.sectors.chunk &&
+         e.sectors.start == before.sectors.start &&
+         before.sectorCount <= e.sectorCount;
 }
 
 // Bubble i's sectors are marked. A bubble without sectors is held by none,
@@ -501,18 +619,20 @@ Survivors::Summary Survivors::summaryOf(uint32_t i) const {
                  e.entranceCount};
 }
 
-bool Survivors::isMadeRedundant(const Summary& bubble) const {
+// Compares the bubble only with the survivors that hold `key`, one of its
+// sectors: every survivor that contains it does.
+bool Survivors::isMadeRedundant(const Summary& bubble, uint16_t key) const {
   if (bubble.sectorCount == 0) {
     for (uint32_t k = 0; k < survivor_.size(); ++k)
       if (makesRedundant(k, bubble)) return true;
     return false;
   }
-  const uint16_t* sectors = set_.sectorsOf(entry(bubble.bubble));
-  uint16_t key = sectors[0];
-  for (uint32_t k = 1; k < bubble.sectorCount; ++k)
-    if (holderCount_[sectors[k]] < holderCount_[key]) key = sectors[k];
-  for (uint32_t survivor : holders_[key])
-    if (makesRedundant(survivor, bubble)) return true;
+  const SectorState& state = sector_[key];
+  if (state.holderCount == 0) return false;
+  if (makesRedundant(state.latestHolder, bubble)) return true;
+  for (uint32_t link = state.earlierHolders; link != kNoHolder;
+       link = holderLinks_[link].next)
+    if (makesRedundant(holderLinks_[link].survivor, bubble)) return true;
   return false;
 }
 
@@ -526,7 +646,7 @@ bool Survivors::makesRedundant(uint32_t survivor, const Summary& inner) const {
   uint32_t shared = 0;
   for (uint64_t k = survivorStart_[survivor]; k < survivorStart_[survivor + 1];
        ++k)
-    if (mark_[survivorSectors_[k]] == marker_) ++shared;
+    if (sector_[survivorSectors_[k]].mark == marker_) ++shared;
   if (shared != inner.distinct) return false;
   // The survivor contains the bubble, which contains it in turn when they
   // have the same counts and the same distinct sectors.
@@ -542,11 +662,16 @@ void Survivors::addSurvivor(const Summary& bubble) {
   const uint16_t* sectors = set_.sectorsOf(entry(bubble.bubble));
   for (uint32_t k = 0; k < bubble.sectorCount; ++k) {
     // Each distinct sector once: the marks are taken back as it is added.
-    if (mark_[sectors[k]] != marker_) continue;
-    mark_[sectors[k]] = 0;
+    SectorState& state = sector_[sectors[k]];
+    if (state.mark != marker_) continue;
+    state.mark = 0;
     survivorSectors_.push_back(sectors[k]);
-    holders_[sectors[k]].push_back(survivor);
-    ++holderCount_[sectors[k]];
+    if (state.holderCount++ != 0) {
+      holderLinks_.push_back(
+          HolderLink{state.latestHolder, state.earlierHolders});
+      state.earlierHolders = uint32_t(holderLinks_.size() - 1);
+    }
+    state.latestHolder = survivor;
   }
   survivorStart_.push_back(survivorSectors_.size());
 }

@@ -16,10 +16,9 @@
 // listed once per such warp.
 //
 // A bubble holds at most maxSectors + maxEntrances sectors and maxEntrances
-// entrances; the add operations refuse more by returning false. With the
-// gobble setting both lists are allocated at full size up front, so that
-// growing a bubble never reallocates; copies are always exact-size. Results
-// are the same either way.
+// entrances; the add operations refuse more by returning false. Its lists
+// are always exact-size: the search grows its working bubble in storage of
+// its own, allocated once at full size, and only stores finished bubbles.
 class QVBubble {
  public:
   // An empty bubble.
@@ -36,16 +35,13 @@ class QVBubble {
   QVBubble(QVBubble&&) noexcept = default;
   QVBubble& operator=(QVBubble&&) noexcept = default;
 
-  // Empties the bubble and seeds it again with `entrance`, keeping storage.
-  void reseed(uint16_t entrance);
-
   // Appends a sector; false when the bubble is full.
   bool addSector(uint16_t s);
   // Appends an entrance; 0 is ignored (true). False when the entrance list
   // is full.
   bool addEntrance(uint16_t s);
   // Records a back door; never refused.
-  bool addBackDoor(uint16_t s);
+  void addBackDoor(uint16_t s);
 
   bool hasSector(uint16_t s) const;
   bool hasEntrance(uint16_t s) const;
@@ -53,7 +49,6 @@ class QVBubble {
 
   // Same counts, same outside-in-warp flag, same sectors in the same order.
   bool operator==(const QVBubble& other) const;
-  bool operator!=(const QVBubble& other) const { return !(*this == other); }
 
   // This bubble has at least as many sectors as `other`, holds every sector
   // of it, and has no more entrances than it.
@@ -78,8 +73,6 @@ class QVBubble {
   bool outsideInWarp = false;
 
  private:
-  void reserveForGobble();
-
   std::vector<uint16_t> sectors_;
   std::vector<uint16_t> entrances_;
   std::vector<uint16_t> backDoors_;

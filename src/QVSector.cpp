@@ -1,5 +1,7 @@
 #include "QVSector.h"
 
+#include <algorithm>
+
 #include "AbEnds.h"
 #include "BubbleSearch.h"
 #include "Globals.h"
@@ -26,10 +28,12 @@ bool QVSector::hasInWarp(uint16_t s) const {
   return false;
 }
 
-bool QVSector::hasOutWarp(uint16_t s) const {
+bool QVSector::hasOutWarp(uint16_t s) const { return outIndexOf(s) >= 0; }
+
+int QVSector::outIndexOf(uint16_t s) const {
   for (int i = 0; i < outCount_; ++i)
-    if (outWarps_[i].sector == s) return true;
-  return false;
+    if (outWarps_[i].sector == s) return i;
+  return -1;
 }
 
 QVSectorArray::QVSectorArray() : items_(1) {}
@@ -49,29 +53,41 @@ void QVSectorArray::addWarp(uint16_t from, uint16_t to) {
   sector(to).inWarps_.push_back(QVWarp{from, false});
 }
 
+// Formatted by hand: the search shows thousands of counters, and a
+// formatted print of each is a noticeable share of a fast run.
 void showProgress(unsigned long value) {
-  std::printf("\b\b\b\b\b%5lu", value);
+  constexpr size_t kWidth = 5;
+  constexpr char kBackspaces[kWidth + 1] = "\b\b\b\b\b";
+  char text[kWidth + 20];
+  char* end = text + sizeof text;
+  char* start = formatNumber(end, value, kWidth) - kWidth;
+  std::copy(kBackspaces, kBackspaces + kWidth, start);
+  std::fwrite(start, 1, size_t(end - start), stdout);
   std::fflush(stdout);
 }
 
+// A warp has a return warp when the sector's own lists hold the opposite
+// direction: warps are added in pairs, so sector t is among this sector's
+// in-warps exactly when t warps here. One walk over the in-warps therefore
+// decides both lists, without touching any other sector.
 void QVSectorArray::setOneWayStatus() {
   const uint16_t total = Globals::totalSectors;
   for (uint32_t i = 1; i <= total; ++i) {
     if (i % kProgressInterval == 0 || i == total) showProgress(i);
     QVSector& s = sector(uint16_t(i));
-    // A warp has a return warp when the other sector's out-warps lead back
-    // here; the paired lists make that the same as this sector's own test.
+    uint32_t returned = 0;  // bit k: out-warp k has a return warp
     for (size_t k = 0; k < s.inCount(); ++k) {
       QVWarp& in = s.inWarp(k);
-      if (s.hasOutWarp(in.sector))
+      const int out = s.outIndexOf(in.sector);
+      if (out >= 0) {
         in.oneWay = false;
-      else if (s.outCount() > 0)
+        returned |= 1u << out;
+      } else if (s.outCount() > 0) {
         in.oneWay = true;
+      }
     }
-    for (int k = 0; k < s.outCount(); ++k) {
-      QVWarp& out = s.outWarp(k);
-      out.oneWay = !sector(out.sector).hasOutWarp(uint16_t(i));
-    }
+    for (int k = 0; k < s.outCount(); ++k)
+      s.outWarp(k).oneWay = !(returned >> k & 1u);
   }
 }
 

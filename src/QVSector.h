@@ -33,6 +33,8 @@ class QVSector {
   void addOutWarp(const QVWarp& w);
   bool hasInWarp(uint16_t s) const;
   bool hasOutWarp(uint16_t s) const;
+  // The index of the out-warp to s, or -1 when there is none.
+  int outIndexOf(uint16_t s) const;
 
   int outCount() const { return outCount_; }
   const QVWarp& outWarp(int i) const { return outWarps_[i]; }

@@ -35,6 +35,10 @@ class TwoWayCuts {
   };
   Part partOf(uint16_t t) const;
 
+  // Starts fetching what cutting at sector s will read, so that a caller
+  // that knows which sector comes next can overlap the fetches with work.
+  void fetchNeighbours(uint16_t s) const;
+
  private:
   struct Frame {
     uint16_t sector;
@@ -54,16 +58,21 @@ class TwoWayCuts {
   // order of discovery (0 = not yet found), the lowest discovery order
   // reachable from its subtree by one back edge, the size of its subtree
   // and how many of those end a growth, its parent in the search tree, and
-  // the root of its tree, whose subtree is the whole tree.
+  // the root of its tree, whose subtree is the whole tree. There are fewer
+  // than 65536 sectors, so every field fits 16 bits; small nodes keep the
+  // depth-first pass, which jumps all over the map, in the cache.
   struct Node {
-    uint32_t found = 0;
-    uint32_t low = 0;
-    Part subtree = {1, 0};
+    uint16_t found = 0;
+    uint16_t low = 0;
+    uint16_t size = 1;
+    uint16_t failing = 0;
     uint16_t parent = 0;
     uint16_t root = 0;
+
+    Part subtree() const { return Part{size, failing}; }
   };
   std::vector<Node> nodes_;
-  uint32_t counter_ = 0;
+  uint16_t counter_ = 0;
   std::vector<Frame> stack_;
 
   uint16_t removed_ = 0;

@@ -1,11 +1,11 @@
 // The bubble record: its size and entrance limits, equality against
-// containment, fake bubbles and deep copies. Every test runs under both
-// storage policies (exact and gobble), which must give the same results.
+// containment, fake bubbles and deep copies. A stored bubble has one storage
+// policy, exact size, whatever /g says (only the search's working bubble is
+// preallocated), so each test runs once.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <initializer_list>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,16 +16,13 @@ namespace {
 
 // Keeps the settings a bubble reads, and the sector table, as they were
 // before the test: they are process-wide.
-class BubbleTest : public testing::TestWithParam<bool> {
+class BubbleTest : public testing::Test {
  protected:
-  void SetUp() override { Globals::gobbleMemory = GetParam(); }
-
   void TearDown() override {
     Globals::minSectors = minSectors_;
     Globals::maxSectors = maxSectors_;
     Globals::maxEntrances = maxEntrances_;
     Globals::totalSectors = totalSectors_;
-    Globals::gobbleMemory = gobbleMemory_;
     Globals::bogusBubbles = bogusBubbles_;
     Globals::sectors.rebuild(1);
   }
@@ -35,7 +32,6 @@ class BubbleTest : public testing::TestWithParam<bool> {
   uint16_t maxSectors_ = Globals::maxSectors;
   uint8_t maxEntrances_ = Globals::maxEntrances;
   uint16_t totalSectors_ = Globals::totalSectors;
-  bool gobbleMemory_ = Globals::gobbleMemory;
   bool bogusBubbles_ = Globals::bogusBubbles;
 };
 
@@ -50,7 +46,7 @@ QVBubble grown(std::initializer_list<uint16_t> sectors,
   return bubble;
 }
 
-TEST_P(BubbleTest, HoldsMaxSectorsPlusMaxEntrancesSectors) {
+TEST_F(BubbleTest, HoldsMaxSectorsPlusMaxEntrancesSectors) {
   Globals::maxSectors = 50;
   Globals::maxEntrances = 1;
   QVBubble empty;
@@ -73,7 +69,7 @@ TEST_P(BubbleTest, HoldsMaxSectorsPlusMaxEntrancesSectors) {
   EXPECT_FALSE(wider.addSector(54));
 }
 
-TEST_P(BubbleTest, HoldsMaxEntrancesEntrances) {
+TEST_F(BubbleTest, HoldsMaxEntrancesEntrances) {
   Globals::maxEntrances = 3;
   QVBubble bubble = grown({10, 11, 12, 13});
   EXPECT_EQ(1u, bubble.entranceCount());
@@ -94,9 +90,9 @@ TEST_P(BubbleTest, HoldsMaxEntrancesEntrances) {
   EXPECT_FALSE(empty.hasEntrance(0));
 }
 
-TEST_P(BubbleTest, BackDoorsHaveNoLimitAndRepeat) {
+TEST_F(BubbleTest, BackDoorsHaveNoLimitAndRepeat) {
   QVBubble bubble = grown({10, 11});
-  for (int i = 0; i < 200; ++i) ASSERT_TRUE(bubble.addBackDoor(11));
+  for (int i = 0; i < 200; ++i) bubble.addBackDoor(11);
   EXPECT_EQ(200u, bubble.backDoorCount());
   EXPECT_TRUE(bubble.isBackDoor(11));
   EXPECT_FALSE(bubble.isBackDoor(10));
@@ -104,7 +100,7 @@ TEST_P(BubbleTest, BackDoorsHaveNoLimitAndRepeat) {
   EXPECT_FALSE(QVBubble().hasSector(0));
 }
 
-TEST_P(BubbleTest, SameSectorsInAnotherOrderContainEachOtherButDiffer) {
+TEST_F(BubbleTest, SameSectorsInAnotherOrderContainEachOtherButDiffer) {
   Globals::maxEntrances = 2;
   const QVBubble a = grown({10, 11, 12});
   const QVBubble b = grown({10, 12, 11});
@@ -119,7 +115,7 @@ TEST_P(BubbleTest, SameSectorsInAnotherOrderContainEachOtherButDiffer) {
   EXPECT_FALSE(twoDoors.containsBubble(a));
 }
 
-TEST_P(BubbleTest, EqualityComparesCountsFlagAndSectorOrder) {
+TEST_F(BubbleTest, EqualityComparesCountsFlagAndSectorOrder) {
   Globals::maxEntrances = 2;
   QVBubble base = grown({10, 11, 12}, {12});
   base.addBackDoor(11);
@@ -167,7 +163,7 @@ TEST_P(BubbleTest, EqualityComparesCountsFlagAndSectorOrder) {
   }
 }
 
-TEST_P(BubbleTest, ContainmentNeedsSizeMembersAndNoMoreEntrances) {
+TEST_F(BubbleTest, ContainmentNeedsSizeMembersAndNoMoreEntrances) {
   Globals::maxEntrances = 2;
   const QVBubble six = grown({10, 11, 12, 13, 14, 15});
   const QVBubble five = grown({10, 11, 12, 13, 14});
@@ -195,15 +191,15 @@ void buildFakeBubbleMap() {
   QVSectorArray& map = Globals::sectors;
   map.rebuild(20);
   const std::vector<std::pair<uint16_t, uint16_t>> warps = {
-      {1, 2}, {2, 1}, {2, 3}, {3, 2}, {2, 7}, {7, 2},
-      {5, 3}, {5, 4}, {4, 5}, {6, 1}, {6, 4}, {4, 6}, {8, 9}};
+      {1, 2}, {2, 1}, {2, 3}, {3, 2}, {2, 7}, {7, 2}, {5, 3},
+      {5, 4}, {4, 5}, {6, 1}, {6, 4}, {4, 6}, {8, 9}};
   for (const auto& w : warps) map.addWarp(w.first, w.second);
   testing::internal::CaptureStdout();
   map.setOneWayStatus();
   testing::internal::GetCapturedStdout();
 }
 
-TEST_P(BubbleTest, FakeOnlyWithOutsideInWarpAndAOneWayInWarpFromOutside) {
+TEST_F(BubbleTest, FakeOnlyWithOutsideInWarpAndAOneWayInWarpFromOutside) {
   Globals::maxEntrances = 2;
   buildFakeBubbleMap();
   ASSERT_TRUE(Globals::sectors.sector(3).inWarp(1).oneWay);
@@ -231,7 +227,7 @@ TEST_P(BubbleTest, FakeOnlyWithOutsideInWarpAndAOneWayInWarpFromOutside) {
   }
 }
 
-TEST_P(BubbleTest, CopiesAreDeep) {
+TEST_F(BubbleTest, CopiesAreDeep) {
   Globals::maxEntrances = 2;
   QVBubble original = grown({10, 11, 12});
   original.addBackDoor(11);
@@ -268,7 +264,7 @@ TEST_P(BubbleTest, CopiesAreDeep) {
   EXPECT_FALSE(assigned.outsideInWarp);
 }
 
-TEST_P(BubbleTest, CopyOfAFullBubbleKeepsTheLimit) {
+TEST_F(BubbleTest, CopyOfAFullBubbleKeepsTheLimit) {
   Globals::maxSectors = 4;
   Globals::maxEntrances = 1;
   QVBubble full = grown({1, 2, 3, 4, 5});
@@ -283,10 +279,5 @@ TEST_P(BubbleTest, CopyOfAFullBubbleKeepsTheLimit) {
   EXPECT_FALSE(assigned.addSector(6));
   EXPECT_EQ(2u, partial.sectorCount());
 }
-
-INSTANTIATE_TEST_SUITE_P(StoragePolicies, BubbleTest, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Gobble" : "Exact");
-                         });
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BubbleSearch.h"
 #include "Globals.h"
 #include "QVBubble.h"
 #include "QVSector.h"
@@ -340,6 +341,20 @@ TEST_F(SearchReference, EveryShapeAndSettingMatchesThePlainSearch) {
     }
   }
   EXPECT_GT(compared, 5000);
+}
+
+// The search keeps the in-warps of a sector in its node when there are
+// few, elsewhere when there are many: the universes above must have
+// sectors of the second kind too.
+TEST_F(SearchReference, UniversesHaveSectorsWithManyInWarps) {
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    buildUniverse(101, 150 + 101 % 100 * 40, shape);
+    size_t most = 0;
+    for (uint32_t s = 1; s <= Globals::totalSectors; ++s)
+      most = std::max(most, Globals::sectors.sector(uint16_t(s)).inCount());
+    EXPECT_GT(most, size_t(SearchMap::kNearInWarps));
+  }
 }
 
 }  // namespace

@@ -258,7 +258,7 @@ std::vector<size_t> naiveSurvivors(const std::vector<Model>& models) {
 }
 
 // Many small prospects over a few sectors, so that equal, reordered and
-// nested ones are common.
+// nested ones are common, and some that extend the one before.
 TEST_F(TrimTest, AgreesWithThePairwiseRuleOnRandomProspects) {
   std::mt19937 random(20240611);
   for (int round = 0; round < 40; ++round) {
@@ -271,6 +271,12 @@ TEST_F(TrimTest, AgreesWithThePairwiseRuleOnRandomProspects) {
       if (random() % 2) std::sort(pool.begin() + 1, pool.end());
       Prospect p;
       p.sectors.assign(pool.begin(), pool.begin() + 1 + random() % 4);
+      // A third extend the prospect before, as the candidates of one growth
+      // do, so that they share its sectors in the pool.
+      if (!prospects.empty() && random() % 3 == 0) {
+        p.sectors = prospects.back().sectors;
+        p.sectors.push_back(uint16_t(1 + random() % 8));
+      }
       const uint32_t extraEntrances = random() % 3;
       for (uint32_t e = 0; e < extraEntrances; ++e)
         p.moreEntrances.push_back(uint16_t(100 + e));
