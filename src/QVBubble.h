@@ -59,8 +59,8 @@ class QVBubble {
   // grown with the outside-in-warp flag set can be fake.
   bool isBogus() const;
 
-  // Writes the report block of this bubble; ends the run with
-  // FileError(202) if the report stream has failed.
+  // Writes the report block of this bubble (see BubbleReport.h); ends the
+  // run with FileError(202) if the report stream has failed.
   void writeTo(std::FILE* report) const;
 
   uint32_t sectorCount() const { return uint32_t(sectors_.size()); }
@@ -102,6 +102,11 @@ class SectorPool {
   uint32_t size_ = 0;  // numbers in the last chunk
 };
 
+// A sorted copy of a sector list without repeats, and a lookup in one: the
+// bubble and its report test membership in large bubbles this way.
+std::vector<uint16_t> sortedUnique(const std::vector<uint16_t>& list);
+bool sortedHas(const std::vector<uint16_t>& sorted, uint16_t s);
+
 // A list of bubbles in the order they were added, holding at most a fixed
 // number of them. The lists of every bubble held are packed into pools of
 // sector numbers, so that a set of millions of small bubbles costs little
@@ -130,7 +135,8 @@ class QVBubbleSet {
   // this set makes redundant. Bubble A is redundant when another bubble B
   // equals or contains it and either B comes later or A does not contain B
   // in turn; so of equal or mutually containing bubbles only the last
-  // survives. Copies that do not fit in `result` are dropped silently.
+  // survives (see Trimming.h). Copies that do not fit in `result` are
+  // dropped silently.
   void trimBubblesTo(QVBubbleSet& result) const;
 
  private:
