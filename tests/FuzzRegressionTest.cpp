@@ -1,7 +1,8 @@
-// Inputs kept from fuzzing, in fuzz/regressions/<target>/, replayed the way
-// fuzz/targets runs that target: each run must end with one of the
-// program's own statuses and write nothing to standard error (where the
-// sanitizers of the checked build report memory faults).
+// Inputs kept from fuzzing, in fuzz/regressions/<target>/ (every finding,
+// and a sample per target), replayed the way fuzz/targets runs that target:
+// each run must end with one of the program's own statuses and write
+// nothing to standard error (where the sanitizers of the checked build
+// report memory faults).
 #include <gtest/gtest.h>
 
 #include <cctype>

@@ -33,6 +33,21 @@ constexpr long kMemoryBoundKilobytes = 1024 * 1024;  // shadow and quarantine
 constexpr long kMemoryBoundKilobytes = 256 * 1024;
 #endif
 
+// The run ended with `status`, wrote nothing to standard error and stayed
+// within the memory bound.
+void expectEnded(const RunResult& run, int status) {
+  EXPECT_EQ(status, run.status);
+  EXPECT_EQ("", run.err);
+  EXPECT_LT(run.peakKilobytes, kMemoryBoundKilobytes);
+}
+
+// The file `path` holds exactly the database `expected`.
+void expectDatabase(const std::string& path, const std::string& expected) {
+  std::string written;
+  ASSERT_TRUE(testsupport::readFile(path, written));
+  EXPECT_TRUE(expected == written) << "the database differs";
+}
+
 std::string repeat(const std::string& text, int times) {
   std::string all;
   for (int i = 0; i < times; ++i) all += text;
@@ -48,8 +63,7 @@ void expectBadLine(const std::string& option, const std::string& name,
   const RunResult run =
       testsupport::runProgram(dir.path(), {"/u", "/n100", option + name});
   EXPECT_EQ(visible(shown), visible(run.out));
-  EXPECT_EQ(2, run.status);
-  EXPECT_EQ("", run.err);
+  expectEnded(run, 2);
 }
 
 TEST(LargeInput, SectorFileLineNumbersCountPast65535) {
@@ -102,8 +116,7 @@ void expectPocketFedBy(int feeders) {
               "\n" + "\nProspecting potential bubbles with entrance :        " +
               prospecting + "\n" + "\nNumber of bubbles found: 1\n\n"),
       visible(run.out));
-  EXPECT_EQ(0, run.status);
-  EXPECT_EQ("", run.err);
+  expectEnded(run, 0);
 
   std::string inWarps;
   for (int s = 100; s <= last; ++s) {
@@ -122,7 +135,6 @@ void expectPocketFedBy(int feeders) {
       "Sector    12  -  " +
           inWarps + "    11  \n\n" + std::string(80, '-') + "\n\n",
       report);
-  EXPECT_LT(run.peakKilobytes, kMemoryBoundKilobytes);
 }
 
 TEST(LargeInput, SectorWithThreeHundredInWarps) { expectPocketFedBy(300); }
@@ -171,21 +183,15 @@ TEST(LargeInput, SixOutWarpsFromEverySectorOfTheLargestUniverse) {
   testsupport::writeFile(dir.file("sectors.txt"), sectors);
   const RunResult load = testsupport::runProgram(
       dir.path(), {"/u", "/n65535", "/bmap.db", "/ssectors.txt"});
-  EXPECT_EQ(0, load.status);
-  EXPECT_EQ("", load.err);
-  EXPECT_LT(load.peakKilobytes, kMemoryBoundKilobytes);
-  std::string written;
-  ASSERT_TRUE(testsupport::readFile(dir.file("map.db"), written));
-  EXPECT_TRUE(expected == written) << "the database differs";
+  expectEnded(load, 0);
+  expectDatabase(dir.file("map.db"), expected);
 
   // No group of two or three sectors hangs on a single one.
   const RunResult search =
       testsupport::runProgram(dir.path(), {"/m2", "/x3", "/bmap.db"});
-  EXPECT_EQ(0, search.status);
-  EXPECT_EQ("", search.err);
+  expectEnded(search, 0);
   EXPECT_EQ("Number of bubbles found: 0",
             testsupport::lastLine(search.out.substr(0, search.out.size() - 1)));
-  EXPECT_LT(search.peakKilobytes, kMemoryBoundKilobytes);
 }
 
 // A header that claims the largest universe, followed by fewer records: the
@@ -212,9 +218,7 @@ TEST(LargeInput, DatabaseClaimingTheLargestUniverseCutShort) {
     EXPECT_EQ(visible("\nReading auxiliary binary data for sector:      " +
                       shown + "\n\nError reading sector file.\n"),
               visible(run.out));
-    EXPECT_EQ(4, run.status);
-    EXPECT_EQ("", run.err);
-    EXPECT_LT(run.peakKilobytes, kMemoryBoundKilobytes);
+    expectEnded(run, 4);
   }
 }
 
@@ -246,12 +250,8 @@ TEST(LargeInput, PlotCaptureOfMoreThan65535LinesLoads) {
                     shown + "\n\nWriting binary data for sector:      " +
                     progress(50) + progress(100) + "\n\n"),
             visible(run.out));
-  EXPECT_EQ(0, run.status);
-  EXPECT_EQ("", run.err);
-  EXPECT_LT(run.peakKilobytes, kMemoryBoundKilobytes);
-  std::string written;
-  ASSERT_TRUE(testsupport::readFile(dir.file("map.db"), written));
-  EXPECT_TRUE(expected == written) << "the database differs";
+  expectEnded(run, 0);
+  expectDatabase(dir.file("map.db"), expected);
 }
 
 TEST(LargeInput, SectorKeepsMoreThan255InWarps) {
