@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "BubbleReport.h"
 #include "Globals.h"
+#include "ReportBlock.h"
 #include "Trimming.h"
 
 namespace {

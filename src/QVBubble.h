@@ -59,7 +59,7 @@ class QVBubble {
   // grown with the outside-in-warp flag set can be fake.
   bool isBogus() const;
 
-  // Writes the report block of this bubble (see BubbleReport.h); ends the
+  // Writes the report block of this bubble (see ReportBlock.h); ends the
   // run with FileError(202) if the report stream has failed.
   void writeTo(std::FILE* report) const;
 

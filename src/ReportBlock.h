@@ -2,8 +2,8 @@
 // the list of its members (back doors in parentheses), and one detail line
 // per sector with its one-way warps in and all its warps out, marked as
 // one-way "( )", to an entrance "{ }" or to an unexplored sector "[ ]".
-#ifndef ZARNOOK_BUBBLEREPORT_H
-#define ZARNOOK_BUBBLEREPORT_H
+#ifndef ZARNOOK_REPORTBLOCK_H
+#define ZARNOOK_REPORTBLOCK_H
 
 #include <cstdio>
 

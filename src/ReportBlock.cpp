@@ -1,4 +1,4 @@
-#include "BubbleReport.h"
+#include "ReportBlock.h"
 
 #include <algorithm>
 #include <string>
