@@ -65,6 +65,12 @@ constexpr uint32_t kSearchProgressInterval = 10;
 // map; they are fetched this many entrances ahead.
 constexpr uint32_t kFetchAhead = 4;
 
+// WarpCuts costs a few passes over the whole map. It is made once the
+// closures grown so far have drawn in this many times as many sectors as
+// the map has: on most maps they never do, and where they do, each
+// closure can be nearly the whole map.
+constexpr uint64_t kWarpCutsAfter = 4;
+
 }  // namespace
 
 void BubbleSearch::run() {
@@ -110,21 +116,63 @@ bool BubbleSearch::prospectEntrance(uint16_t e) {
 // fails when one of those is outside. Every test here is one that the
 // growth itself would fail on, so the attempts kept, their order and what
 // they find are unchanged.
+//
+// Neighbours in one two-way part reach each other, and so, without /f,
+// does a neighbour that WarpCuts says reaches another: an attempt that puts
+// the one outside and the other inside must fail. That is known at once,
+// and a closure is grown only for a neighbour that some attempt not yet
+// known to fail holds inside. Without this a map with no cut sector at all
+// (a lattice, say) would grow a closure of nearly the whole map for every
+// neighbour of every entrance when bubbles may be that large.
 void BubbleSearch::closeNeighbours(uint16_t e) {
   const SearchMap::Node& entrance = map_.node(e);
   pruning_ = cuts_ != nullptr;
   for (int k = 0; k < entrance.outCount && pruning_; ++k)
     if (entrance.out[k] == e) pruning_ = false;
   if (!pruning_) return;
+  const int n = entrance.outCount;
   const uint32_t limit = Globals::bubbleCapacity();
   cuts_->cutAt(e);
+  uint32_t parts[QVSector::kMaxOutWarps];
+  for (int k = 0; k < n; ++k) parts[k] = cuts_->partId(entrance.out[k]);
   doomedMask_ = 0;
-  for (int k = 0; k < entrance.outCount; ++k) {
+  for (int k = 0; k < n; ++k) {
     reach_[k] = 0;
+    for (int j = 0; j < n; ++j) {
+      if (j == k) continue;
+      if (parts[j] == parts[k] ||
+          (warps_ != nullptr &&
+           warps_->reaches(entrance.out[j], entrance.out[k], e)))
+        reach_[k] |= uint8_t(1u << j);
+    }
+  }
+  const uint32_t needed = insideOfLiveAttempts(n);
+  doomedMask_ = ((1u << n) - 1) & ~needed;
+  for (int k = 0; k < n; ++k) {
+    if (!(needed >> k & 1u)) continue;
     const TwoWayCuts::Part part = cuts_->partOf(entrance.out[k]);
     if (1 + part.size > limit || part.failing > 0 || !closeNeighbour(e, k))
       doomedMask_ |= 1u << k;
+    closureWork_ += closure_.size();
   }
+  if (warps_ == nullptr && !Globals::bogusBubbles &&
+      closureWork_ > kWarpCutsAfter * map_.count())
+    warps_ = std::make_unique<WarpCuts>(map_);
+}
+
+// The neighbours (as bits) that some attempt of the entrance's n, not yet
+// known to fail, holds inside.
+uint32_t BubbleSearch::insideOfLiveAttempts(int n) const {
+  const uint32_t everyNeighbour = (1u << n) - 1;
+  uint32_t inside = 0;
+  if (Globals::tunnelEntrance) {
+    for (int k = 0; k < n; ++k)
+      if (!mustFail(everyNeighbour & ~(1u << k), n)) inside |= 1u << k;
+    return inside;
+  }
+  for (uint32_t mask = 1; mask < everyNeighbour; ++mask)
+    if (!mustFail(mask, n)) inside |= everyNeighbour & ~mask;
+  return inside;
 }
 
 // Grows neighbour k's closure; false when it takes in a sector that ends a

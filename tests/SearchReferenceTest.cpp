@@ -208,6 +208,91 @@ void buildUniverse(uint64_t seed, uint16_t total, const Shape& shape) {
     map.sector(uint16_t(s)).explored = chance(shape.explored) ? 1 : 0;
 }
 
+// Maps with no planted pockets, every sector explored unless `dark` says
+// otherwise (percent): a triangular lattice wrapped into a ring (six
+// two-way warps each, no cut sector), a random ring with a matching (three
+// two-way warps each), the same with one-way warps from a fifth of the
+// sectors into sector 1, three one-way warps out of every sector, a
+// complete binary tree and a chain.
+enum class Plain { kLattice, kExpander, kFunnel, kOneWay, kTree, kChain };
+
+struct PlainShape {
+  const char* name;
+  Plain plain;
+  uint16_t size;
+  int dark;
+};
+
+const PlainShape kPlainShapes[] = {
+    {"lattice", Plain::kLattice, 144, 0},
+    {"expander", Plain::kExpander, 150, 0},
+    {"funnel", Plain::kFunnel, 160, 0},
+    {"one-way", Plain::kOneWay, 120, 0},
+    {"one-way, some dark", Plain::kOneWay, 130, 3},
+    {"tree", Plain::kTree, 127, 0},
+    {"chain", Plain::kChain, 90, 0},
+};
+
+void buildPlain(uint64_t seed, const PlainShape& shape) {
+  testsupport::Random random(seed);
+  const uint16_t total = shape.size;
+  Globals::totalSectors = total;
+  Globals::sectors.rebuild(total);
+  QVSectorArray& map = Globals::sectors;
+  auto hasRoom = [&](uint32_t s) { return map.sector(uint16_t(s)).outCount() < 6; };
+  auto join = [&](uint32_t a, uint32_t b) {
+    if (a == b || !hasRoom(a) || !hasRoom(b)) return;
+    map.addWarp(uint16_t(a), uint16_t(b));
+    map.addWarp(uint16_t(b), uint16_t(a));
+  };
+  auto oneWay = [&](uint32_t from, uint32_t to) {
+    const QVSector& target = map.sector(uint16_t(to));
+    if (from != to && hasRoom(from) && !target.hasOutWarp(uint16_t(from)))
+      map.addWarp(uint16_t(from), uint16_t(to));
+  };
+  std::vector<uint32_t> order;
+  for (uint32_t s = 1; s <= total; ++s) order.push_back(s);
+  auto shuffle = [&] {
+    for (size_t i = order.size(); i > 1; --i)
+      std::swap(order[i - 1], order[size_t(random.below(i))]);
+  };
+  switch (shape.plain) {
+    case Plain::kLattice: {
+      const uint32_t width = 12;
+      for (uint32_t i = 0; i < total; ++i)
+        for (uint32_t step : {1u, width - 1, width})
+          join(i + 1, (i + step) % total + 1);
+      break;
+    }
+    case Plain::kExpander:
+    case Plain::kFunnel:
+      shuffle();
+      for (size_t i = 0; i < order.size(); ++i)
+        join(order[i], order[(i + 1) % order.size()]);
+      shuffle();
+      for (size_t i = 0; i + 1 < order.size(); i += 2)
+        join(order[i], order[i + 1]);
+      if (shape.plain == Plain::kFunnel)
+        for (uint32_t s = 2; s <= total; ++s)
+          if (random.below(5) == 0) oneWay(s, 1);
+      break;
+    case Plain::kOneWay:
+      for (uint32_t s = 1; s <= total; ++s)
+        for (int k = 0; k < 3; ++k)
+          oneWay(s, uint32_t(1 + random.below(total)));
+      break;
+    case Plain::kTree:
+      for (uint32_t s = 2; s <= total; ++s) join(s / 2, s);
+      break;
+    case Plain::kChain:
+      for (uint32_t s = 1; s < total; ++s) join(s, s + 1);
+      break;
+  }
+  for (uint32_t s = 1; s <= total; ++s)
+    map.sector(uint16_t(s)).explored =
+        int(random.below(100)) < shape.dark ? 0 : 1;
+}
+
 struct Settings {
   uint16_t minimum, maximum;
   uint8_t entrances;
@@ -258,6 +343,10 @@ class SearchReference : public testing::Test {
   // prospects in order; returns how many there were.
   static int compare(uint64_t seed, uint16_t size, const Shape& shape) {
     buildUniverse(seed, size, shape);
+    return compareOnMap();
+  }
+
+  static int compareOnMap() {
     Globals::sectors.setOneWayStatus();
     const std::vector<PlainBubble> expected =
         PlainSearch(Globals::sectors).run();
@@ -341,6 +430,38 @@ TEST_F(SearchReference, EveryShapeAndSettingMatchesThePlainSearch) {
     }
   }
   EXPECT_GT(compared, 5000);
+}
+
+// Where bubbles may be as large as the map, the single-entrance search
+// proves at once that most attempts must fail: from the two-way parts left
+// when the entrance is removed, and from which sectors still reach which
+// over warps. On maps with no pockets at all that is nearly every attempt.
+TEST_F(SearchReference, PlainMapsMatchThePlainSearch) {
+  const Settings table[] = {
+      {2, 1000, 1, 2.0f, false, false, false, false, 100000},
+      {2, 1000, 1, 2.0f, true, false, false, false, 100000},
+      {2, 1000, 1, 2.0f, false, true, false, true, 100000},
+      {2, 1000, 1, 2.0f, false, false, true, false, 100000},
+      {1, 1000, 1, 2.0f, false, false, false, false, 100000},
+      {4, 30, 1, 2.0f, false, false, false, false, 100000},
+      {2, 1000, 1, 2.0f, false, false, false, false, 5},
+      {2, 60, 3, 2.0f, false, false, false, false, 100000},
+  };
+  int compared = 0;
+  for (const PlainShape& shape : kPlainShapes) {
+    for (uint64_t seed = 201; seed <= 203; ++seed) {
+      for (const Settings& settings : table) {
+        SCOPED_TRACE(testing::Message()
+                     << shape.name << ", seed " << seed << ", /m"
+                     << settings.minimum << " /x" << settings.maximum << " /e"
+                     << int(settings.entrances));
+        apply(settings);
+        buildPlain(seed, shape);
+        compared += compareOnMap();
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000);
 }
 
 // The search keeps the in-warps of a sector in its node when there are
