@@ -7,34 +7,26 @@
 #include <algorithm>
 #include <vector>
 
-#include "BubbleSearch.h"
-#include "Globals.h"
 #include "TestSupport.h"
-#include "WarpCuts.h"
+#include "map/QVSector.h"
+#include "search/SearchMap.h"
+#include "search/WarpCuts.h"
 
 namespace {
 
 class WarpCutsTest : public testing::Test {
  protected:
-  void TearDown() override {
-    Globals::totalSectors = 1000;
-    Globals::sectors.rebuild(1);
-  }
+  void newMap(uint16_t total) { map_.rebuild(total); }
 
-  static void newMap(uint16_t total) {
-    Globals::totalSectors = total;
-    Globals::sectors.rebuild(total);
-  }
-
-  static void warp(uint16_t from, uint16_t to) {
-    QVSector& source = Globals::sectors.sector(from);
+  void warp(uint16_t from, uint16_t to) {
+    QVSector& source = map_.sector(from);
     if (source.outCount() < QVSector::kMaxOutWarps || source.hasOutWarp(to))
-      Globals::sectors.addWarp(from, to);
+      map_.addWarp(from, to);
   }
 
   // Every sector that `from` reaches over warps without passing `removed`.
-  static std::vector<bool> reachable(uint16_t from, uint16_t removed) {
-    const QVSectorArray& map = Globals::sectors;
+  std::vector<bool> reachable(uint16_t from, uint16_t removed) const {
+    const QVSectorArray& map = map_;
     std::vector<bool> seen(size_t(map.count()) + 1, false);
     std::vector<uint16_t> queue{from};
     seen[from] = true;
@@ -58,9 +50,9 @@ class WarpCutsTest : public testing::Test {
 
   // Asks about every ordered pair of distinct sectors, with every other
   // sector removed, and checks every yes against a walk over the map.
-  static Tally askEverything() {
-    const uint16_t total = Globals::totalSectors;
-    const SearchMap map(Globals::sectors);
+  Tally askEverything() const {
+    const uint16_t total = map_.count();
+    const SearchMap map(map_, false);
     const WarpCuts cuts(map);
     std::vector<std::vector<bool>> whole;
     for (uint32_t s = 0; s <= total; ++s)
@@ -88,6 +80,8 @@ class WarpCutsTest : public testing::Test {
     }
     return tally;
   }
+
+  QVSectorArray map_;
 };
 
 // Random maps: most warps one-way, a few two-way, some sectors with no
@@ -125,7 +119,7 @@ TEST_F(WarpCutsTest, AnswersEveryPairWhereNoSectorIsACut) {
     warp(uint16_t(s), uint16_t(s % total + 1));
     warp(uint16_t(s), uint16_t((s + 2) % total + 1));
   }
-  const SearchMap map(Globals::sectors);
+  const SearchMap map(map_, false);
   const WarpCuts cuts(map);
   int unanswered = 0;
   for (uint32_t e = 1; e <= total; ++e) {
@@ -149,7 +143,7 @@ TEST_F(WarpCutsTest, LooksOneWarpAheadIntoAStrongPart) {
   warp(1, 2);
   warp(2, 3);
   warp(3, 4);
-  const SearchMap map(Globals::sectors);
+  const SearchMap map(map_, false);
   const WarpCuts cuts(map);
   EXPECT_TRUE(cuts.reaches(3, 6, 8));
   EXPECT_TRUE(cuts.reaches(3, 4, 8));
