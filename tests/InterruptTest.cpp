@@ -26,6 +26,7 @@ namespace {
 
 using testsupport::bytesWaiting;
 using testsupport::now;
+using testsupport::openFifoForWriting;
 using testsupport::pause1ms;
 using testsupport::processState;
 using testsupport::readUntil;
@@ -80,21 +81,6 @@ class Program {
   bool waited_ = false;
 };
 
-// Opens a FIFO for writing once the program has opened it for reading.
-int openFifoForWriting(const std::string& path) {
-  const double deadline = now() + 120;
-  while (now() < deadline) {
-    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) {
-      fcntl(fd, F_SETFL, 0);
-      return fd;
-    }
-    if (errno != ENXIO) return -1;
-    pause1ms();
-  }
-  return -1;
-}
-
 struct LoadingCase {
   int sectorLines;      // written into the FIFO before the interrupt
   const char* counter;  // the progress it shows
@@ -119,11 +105,18 @@ TEST(Interrupt, WhileLoadingTheSectorData) {
     for (int s = 1; s <= c.sectorLines; ++s) lines += std::to_string(s) + "\n";
     ASSERT_EQ(ssize_t(lines.size()), write(fifo, lines.data(), lines.size()));
 
-    // Once this much is shown the program waits for more lines.
-    const std::string shown =
-        "\nReading warp data for sector:      " + std::string(c.counter);
+    // Once the lines are read the program waits for more. A counter it
+    // holds back (standard output is not a terminal) is written out
+    // before the interrupt's text.
+    const std::string header = "\nReading warp data for sector:      ";
+    const std::string shown = header + c.counter;
     std::string got;
-    ASSERT_TRUE(readUntil(out[0], got, shown.size(), now() + 120));
+    ASSERT_TRUE(readUntil(out[0], got, header.size(), now() + 120));
+    const double deadline = now() + 120;
+    while (!(bytesWaiting(fifo) == 0 && processState(program.pid()) == 'S')) {
+      ASSERT_LT(now(), deadline) << "the program never waited for more lines";
+      pause1ms();
+    }
     ASSERT_EQ(0, kill(program.pid(), SIGINT));
     EXPECT_TRUE(readUntil(out[0], got, 0, now() + 120));
     EXPECT_EQ(1, program.wait());

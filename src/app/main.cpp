@@ -14,6 +14,7 @@
 #include "base/AbEnds.h"
 #include "base/Globals.h"
 #include "base/Numbers.h"
+#include "base/Progress.h"
 #include "console/QVRemaps.h"
 #include "io/FileNames.h"
 #include "io/FileReplacement.h"
@@ -148,6 +149,7 @@ std::FILE* openNamed(const std::string& name, const char* mode) {
 }
 
 void say(const char* text) {
+  writeHeldProgress();
   std::fputs(text, stdout);
   std::fflush(stdout);
 }

@@ -11,6 +11,7 @@
 
 #include "base/Cleanup.h"
 #include "base/Globals.h"
+#include "base/Progress.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ void onAllocationFailure() { OutOfMemory(); }
 }  // namespace
 
 void BadUsage(const char* data, unsigned long code) {
+  writeHeldProgress();
   for (const char* text : kUsageLines) {
     if (text) {
       line(text);
@@ -116,6 +118,7 @@ void BadUsage(const char* data, unsigned long code) {
 
 void BadSector(const char* data, unsigned long line_number,
                unsigned long code) {
+  writeHeldProgress();
   std::printf("\n\nBad sector data on line %lu: %s\n\n", line_number, data);
   switch (code) {
     case kBeyondUniverse:
@@ -139,6 +142,7 @@ void BadSector(const char* data, unsigned long line_number,
 }
 
 void FileError(unsigned long code) {
+  writeHeldProgress();
   std::fputs("\n\n", stdout);
   switch (code) {
     case kCannotReadSource:
@@ -171,6 +175,7 @@ void FileError(unsigned long code) {
 void OutOfMemory() {
   // The text is written without allocating, since memory has run out.
   static const char text[] = "\nOut of memory.\n";
+  writeHeldProgress();
   std::fflush(stdout);
   ssize_t ignored = write(STDOUT_FILENO, text, sizeof text - 1);
   (void)ignored;
@@ -181,6 +186,7 @@ void OutOfMemory() {
 void AbortCatcher(int) {
   static const char text[] = "\n\nAborting.\n";
   cleanUp();
+  writeHeldProgress();
   ssize_t ignored = write(STDOUT_FILENO, text, sizeof text - 1);
   (void)ignored;
   _exit(1);

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "base/Cleanup.h"
+#include "base/Progress.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ termios rawCopy(const termios& saved, tcflag_t clearedLocalFlags) {
 bool readKey(unsigned char& key) {
   static termios Otty;
   static termios Ntty;
+  writeHeldProgress();
   std::fflush(stdout);
   tcgetattr(STDIN_FILENO, &Otty);
   Ntty = rawCopy(Otty, ~tcflag_t(0));

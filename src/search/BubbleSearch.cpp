@@ -343,6 +343,7 @@ bool BubbleSearch::considerCandidate(uint32_t cursor) {
 }
 
 bool BubbleSearch::reportFullSet() const {
+  writeHeldProgress();
   std::printf(
       "\n\nMaximum bubbles (%lu) exceeded, terminating search.\n\n"
       "Either adjust parameters to find less bubbles, or use the\n"

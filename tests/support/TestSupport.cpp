@@ -109,6 +109,20 @@ bool readUntil(int fd, std::string& got, size_t want, double deadline) {
   return true;
 }
 
+int openFifoForWriting(const std::string& path) {
+  const double deadline = now() + 120;
+  while (now() < deadline) {
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, 0);
+      return fd;
+    }
+    if (errno != ENXIO) return -1;
+    pause1ms();
+  }
+  return -1;
+}
+
 char processState(int pid) {
   std::string stat;
   if (!readFile("/proc/" + std::to_string(pid) + "/stat", stat)) return '?';

@@ -104,6 +104,10 @@ bool signalPending(int pid, int signal);
 // The number of bytes waiting to be read from `fd`, or -1.
 int bytesWaiting(int fd);
 
+// Opens the FIFO at `path` for writing once a reader has opened it, waiting
+// up to two minutes; -1 if none does or it cannot be opened.
+int openFifoForWriting(const std::string& path);
+
 // A waitpid() status as an exit status, 128 + the signal number, or -1.
 int exitStatus(int waitStatus);
 
