@@ -241,23 +241,23 @@ std::string blockText(const std::vector<std::string>& lines) {
 
 TEST(ReportReader, ReadsTheBlock) {
   std::istringstream in(blockText(kBlock) + blockText(kBlock));
-  std::vector<graph::Bubble> bubbles;
-  graph::ReportError error;
-  ASSERT_TRUE(graph::readReport(in, bubbles, error)) << error.message;
+  std::vector<report::Bubble> bubbles;
+  report::ReportError error;
+  ASSERT_TRUE(report::readReport(in, bubbles, error)) << error.message;
   ASSERT_EQ(2u, bubbles.size());
-  const graph::Bubble& bubble = bubbles[1];
+  const report::Bubble& bubble = bubbles[1];
   EXPECT_EQ(2, bubble.ordinal);
   EXPECT_EQ(12, bubble.headlineLine);
-  EXPECT_EQ(std::vector<graph::Sector>{10}, bubble.entrances);
-  EXPECT_EQ((std::vector<graph::Sector>{11, 12}), bubble.members);
-  EXPECT_EQ(std::vector<graph::Sector>{12}, bubble.backDoors);
+  EXPECT_EQ(std::vector<report::Sector>{10}, bubble.entrances);
+  EXPECT_EQ((std::vector<report::Sector>{11, 12}), bubble.members);
+  EXPECT_EQ(std::vector<report::Sector>{12}, bubble.backDoors);
   ASSERT_EQ(3u, bubble.lines.size());
-  const graph::SectorLine& last = bubble.lines[2];
-  EXPECT_EQ(std::vector<graph::Sector>{40}, last.oneWayIn);
+  const report::SectorLine& last = bubble.lines[2];
+  EXPECT_EQ(std::vector<report::Sector>{40}, last.oneWayIn);
   ASSERT_EQ(2u, last.out.size());
   EXPECT_EQ(30, last.out[1].target);
-  EXPECT_EQ(graph::WarpMark::OneWay, last.out[1].mark);
-  EXPECT_EQ(graph::WarpMark::Entrance, bubble.lines[1].out[0].mark);
+  EXPECT_EQ(report::WarpMark::OneWay, last.out[1].mark);
+  EXPECT_EQ(report::WarpMark::Entrance, bubble.lines[1].out[0].mark);
 }
 
 struct Variant {
@@ -282,9 +282,9 @@ TEST_P(ReportVariant, IsReadOrRefusedAtItsLine) {
       lines.erase(lines.begin() + (v.line - 1));
   }
   std::istringstream in(blockText(lines));
-  std::vector<graph::Bubble> bubbles;
-  graph::ReportError error;
-  const bool read = graph::readReport(in, bubbles, error);
+  std::vector<report::Bubble> bubbles;
+  report::ReportError error;
+  const bool read = report::readReport(in, bubbles, error);
   if (v.errorLine == 0) {
     EXPECT_TRUE(read) << error.line << ": " << error.message;
     return;
@@ -352,9 +352,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReportReader, ReportCutShortIsRefused) {
   const std::vector<std::string> lines(kBlock.begin(), kBlock.begin() + 8);
   std::istringstream in(blockText(lines));
-  std::vector<graph::Bubble> bubbles;
-  graph::ReportError error;
-  ASSERT_FALSE(graph::readReport(in, bubbles, error));
+  std::vector<report::Bubble> bubbles;
+  report::ReportError error;
+  ASSERT_FALSE(report::readReport(in, bubbles, error));
   EXPECT_EQ(9, error.line);
   EXPECT_EQ("the report ends inside a bubble's block", error.message);
 }
@@ -373,9 +373,9 @@ TEST(ReportReader, ManyEntrancesSpanLinesOfTwelve) {
   text += "Sector    11  -     12  \nSector    12  -     11  \n\n" +
           std::string(80, '-') + "\n\n";
   std::istringstream in(text);
-  std::vector<graph::Bubble> bubbles;
-  graph::ReportError error;
-  ASSERT_TRUE(graph::readReport(in, bubbles, error))
+  std::vector<report::Bubble> bubbles;
+  report::ReportError error;
+  ASSERT_TRUE(report::readReport(in, bubbles, error))
       << error.line << ": " << error.message;
   ASSERT_EQ(1u, bubbles.size());
   EXPECT_EQ(13u, bubbles[0].entrances.size());
@@ -388,9 +388,9 @@ TEST(ReportReader, ManyEntrancesSpanLinesOfTwelve) {
 
 TEST(ReportReader, EmptyReportHoldsNoBubble) {
   std::istringstream in("");
-  std::vector<graph::Bubble> bubbles;
-  graph::ReportError error;
-  EXPECT_TRUE(graph::readReport(in, bubbles, error));
+  std::vector<report::Bubble> bubbles;
+  report::ReportError error;
+  EXPECT_TRUE(report::readReport(in, bubbles, error));
   EXPECT_TRUE(bubbles.empty());
 }
 

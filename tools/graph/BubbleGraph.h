@@ -18,6 +18,13 @@
 
 namespace graph {
 
+// The drawing works on the bubbles as the report reader gives them.
+using report::Bubble;
+using report::OutWarp;
+using report::Sector;
+using report::SectorLine;
+using report::WarpMark;
+
 // Writes one graph holding every bubble of `bubbles`, in their order. The
 // same bubbles always give the same bytes.
 void writeDot(const std::vector<const Bubble*>& bubbles, std::ostream& out);

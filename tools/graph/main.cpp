@@ -129,7 +129,7 @@ Settings readArguments(int argc, char** argv) {
   return settings;
 }
 
-std::vector<graph::Bubble> readBubbles(const std::string& name) {
+std::vector<report::Bubble> readBubbles(const std::string& name) {
   std::ifstream file;
   const bool fromStdin = name == "-";
   if (!fromStdin) {
@@ -137,10 +137,10 @@ std::vector<graph::Bubble> readBubbles(const std::string& name) {
     if (!file) failure("cannot open " + name + ": " + std::strerror(errno));
   }
   std::istream& in = fromStdin ? std::cin : file;
-  std::vector<graph::Bubble> bubbles;
-  graph::ReportError error;
+  std::vector<report::Bubble> bubbles;
+  report::ReportError error;
   const std::string shown = fromStdin ? "(standard input)" : name;
-  if (!graph::readReport(in, bubbles, error))
+  if (!report::readReport(in, bubbles, error))
     failure(shown + ":" + std::to_string(error.line) + ": " + error.message);
   if (in.bad()) failure("cannot read " + shown);
   return bubbles;

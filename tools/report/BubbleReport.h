@@ -7,15 +7,15 @@
 // bubble with its one-way warps in ("<  n>") and all its warps out, each
 // marked: "(  n)" one-way, "{  n}" to an entrance, "[  n]" to an unexplored
 // sector, plain otherwise; then a rule of dashes.
-#ifndef ZARNOOK_TOOLS_GRAPH_BUBBLEREPORT_H
-#define ZARNOOK_TOOLS_GRAPH_BUBBLEREPORT_H
+#ifndef ZARNOOK_TOOLS_REPORT_BUBBLEREPORT_H
+#define ZARNOOK_TOOLS_REPORT_BUBBLEREPORT_H
 
 #include <cstdint>
 #include <istream>
 #include <string>
 #include <vector>
 
-namespace graph {
+namespace report {
 
 using Sector = uint16_t;
 
@@ -62,6 +62,6 @@ struct ReportError {
 bool readReport(std::istream& in, std::vector<Bubble>& bubbles,
                 ReportError& error);
 
-}  // namespace graph
+}  // namespace report
 
 #endif

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-namespace graph {
+namespace report {
 
 namespace {
 
@@ -335,4 +335,4 @@ bool readReport(std::istream& in, std::vector<Bubble>& bubbles,
   return Parser(in).readAll(bubbles, error);
 }
 
-}  // namespace graph
+}  // namespace report
