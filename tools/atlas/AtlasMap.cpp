@@ -8,8 +8,8 @@
 #include <cstring>
 #include <deque>
 
-#include "AbEnds.h"
-#include "Globals.h"
+#include "base/AbEnds.h"
+#include "base/Globals.h"
 
 namespace atlas {
 

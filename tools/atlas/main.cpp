@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "AbEnds.h"
+#include "base/AbEnds.h"
 #include "AtlasBubbles.h"
 #include "AtlasJson.h"
 #include "AtlasMap.h"
