@@ -7,6 +7,17 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 install(TARGETS zarnook zarnook-graph RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES man/zarnook.1 man/zarnook-graph.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# zarnook-atlas, when the JSON library was there to build it.
+if(TARGET zarnook-atlas)
+  install(TARGETS zarnook-atlas RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES man/zarnook-atlas.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+# What `make install` and `make package` build first: the installed programs.
+add_custom_target(programs)
+add_dependencies(programs zarnook zarnook-graph)
+if(TARGET zarnook-atlas)
+  add_dependencies(programs zarnook-atlas)
+endif()
 
 set(ZARNOOK_MAINTAINER "Zarnook developers <zarnook@example.org>"
   CACHE STRING "Maintainer named in the Debian package")
@@ -21,7 +32,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 own database, a second database, captured course plots and a sector data\n\
 file, and searches it for bubbles: groups of sectors that the rest of the\n\
 universe can reach only through one entrance sector or a few.\n\
-zarnook-graph draws the bubbles of its report as Graphviz graphs.")
+zarnook-graph draws the bubbles of its report as Graphviz graphs;\n\
+zarnook-atlas writes them as one page to browse, sort and search, or as JSON.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS graphviz)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -65,4 +65,15 @@ cmp -s installed/out.txt built/out.txt ||
   fail "the installed zarnook-graph failed"
 grep -q 'label="23-sector bubble with entrance at 1223"' largest.dot ||
   fail "zarnook-graph did not draw the sample's largest bubble"
+# zarnook-atlas, installed whenever it was built, lists the same bubbles.
+if [ -f "$build/tools/zarnook-atlas" ]; then
+  [ -x "$root/usr/bin/zarnook-atlas" ] || fail "zarnook-atlas was not installed"
+  [ -f "$root/usr/share/man/man1/zarnook-atlas.1" ] ||
+    [ -f "$root/usr/share/man/man1/zarnook-atlas.1.gz" ] ||
+    fail "the manual page of zarnook-atlas was not installed"
+  "$root/usr/bin/zarnook-atlas" --sectors "$examples/sectors.txt" --json \
+    installed/bubbles.lst >atlas.json || fail "the installed zarnook-atlas failed"
+  [ "$(grep -o '"entrances"' atlas.json | wc -l)" -eq 44 ] ||
+    fail "zarnook-atlas did not list the sample's 44 bubbles"
+fi
 echo "installed ($mode): zarnook found the sample's 44 bubbles"
