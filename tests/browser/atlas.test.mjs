@@ -16,7 +16,7 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import puppeteer from "puppeteer-core";
+import { launchChromium } from "./chromium.mjs";
 
 const env = process.env;
 const work = mkdtempSync(join(tmpdir(), "zarnook-atlas-browser-"));
@@ -60,14 +60,7 @@ before(() => {
   reports.generated = atlasOf("generated",
     ["/m4", "/x40", "/e3", "/n3000", "/r1000000", "/sgenerated.txt"],
     ["--sectors", "generated.txt", "--home", "7"]);
-  return puppeteer.launch({
-    executablePath: env.CHROMIUM || "/usr/bin/chromium",
-    headless: true,
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-           "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync",
-           "--user-data-dir=" + join(work, "chromium")],
-  }).then((b) => { browser = b; });
+  return launchChromium().then((b) => { browser = b; });
 });
 
 after(async () => {
