@@ -13,7 +13,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchChromium } from "./chromium.mjs";
@@ -195,6 +195,43 @@ for (const name of ["sample", "generated"]) {
       await page.close();
     });
 }
+
+// A bubble behind 10 whose member 11 has a one-way warp to member 12 only,
+// while 12, a back door and unexplored, has a one-way warp out to 30.
+const exitReport = `3-sector bubble with entrance at 10.
+
+Sectors in bubble:
+(11)  (12)   13${"  "}
+
+Sector    10  -     5      11    [   12]
+Sector    11  -  {   10}(   12)   13${"  "}
+Sector    12  -  {   10}(   30)
+Sector    13  -    11${"  "}
+
+${"-".repeat(80)}
+
+`;
+
+test("a real exit is drawn apart from a one-way warp between members",
+  async () => {
+    writeFileSync(join(work, "exit.lst"), exitReport);
+    run(env.ZARNOOK_ATLAS, ["-o", "exit.html", "exit.lst"]);
+    const { page, problems } = await open({ page: join(work, "exit.html") });
+    await page.click("#bubbles tbody tr");
+    const twelve = await page.$eval('#drawing svg g.node[data-sector="12"]',
+      (g) => [g.getAttribute("class"), g.querySelector("text").textContent]);
+    assert.match(twelve[0], /back-door/);
+    assert.match(twelve[0], /unexplored/);
+    assert.equal(twelve[1], "([12])");
+    assert.equal(await page.$$eval("#drawing svg .link.exit", (l) => l.length), 1);
+    assert.equal(await page.$$eval("#drawing svg .link.one-way:not(.exit)",
+                                   (l) => l.length), 1);
+    assert.deepEqual(await page.$$eval("#bubbles tbody td", (cells) =>
+      cells.map((c) => c.textContent)).then((c) => c.slice(3, 7)),
+      ["3", "2", "1", "1"]);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
 
 test("fake bubbles: hiding bogus bubbles hides them all", async () => {
   const bubbles = reports.fake.bubbles;
