@@ -7,6 +7,7 @@
 // the 5000-sector sector data file (44 bubbles with /m6 /x25) and the
 // 1000-sector database with its plot captures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <deque>
 #include <map>
@@ -341,6 +342,7 @@ TEST(AtlasInput, RefusesAnUnreadableReportOrMapWithStatusOne) {
   std::string text;
   ASSERT_TRUE(testsupport::readFile(path, text));
   testsupport::writeFile(dir.file("cut.lst"), text.substr(0, text.size() / 2));
+  ASSERT_EQ(0, mkdir(dir.file("adir").c_str(), 0700));
   struct Case {
     std::vector<std::string> args;
     const char* message;
@@ -348,6 +350,7 @@ TEST(AtlasInput, RefusesAnUnreadableReportOrMapWithStatusOne) {
   const std::vector<Case> cases = {
       {{"missing.lst"}, "cannot open missing.lst: No such file or directory"},
       {{"cut.lst"}, "cut.lst:"},
+      {{"adir"}, "cannot read adir: Is a directory"},
       {{"--sectors", "missing.txt", "bubbles.lst"},
        "cannot open missing.txt: No such file or directory"},
   };
@@ -358,7 +361,7 @@ TEST(AtlasInput, RefusesAnUnreadableReportOrMapWithStatusOne) {
     const RunResult run = runAtlas(dir.path(), args);
     EXPECT_EQ(1, run.status);
     EXPECT_NE(std::string::npos, run.err.find(c.message)) << run.err;
-    EXPECT_EQ(std::vector<std::string>({"bubbles.lst", "cut.lst"}),
+    EXPECT_EQ(std::vector<std::string>({"adir", "bubbles.lst", "cut.lst"}),
               dir.listing());
   }
 }
@@ -377,6 +380,11 @@ TEST(AtlasPage, IsWrittenToStandardOutputOrTheNamedFile) {
   std::string written;
   ASSERT_TRUE(testsupport::readFile(dir.file("atlas.html"), written));
   EXPECT_EQ(out.out, written);
+  const RunResult dash =
+      runAtlas(dir.path(), {"--sectors", kSectors, "-o", "-", path});
+  EXPECT_EQ(out.out, dash.out);
+  EXPECT_EQ(std::vector<std::string>({"atlas.html", "bubbles.lst"}),
+            dir.listing());
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ const char* const kHelp =
     "  -H, --home=N        count each bubble's distance from sector N\n"
     "                      (default 1; needs a map)\n"
     "  -j, --json          write JSON instead of the page\n"
-    "  -o, --output=FILE   write to FILE instead of standard output\n"
+    "  -o, --output=FILE   write to FILE instead of standard output (- is\n"
+    "                      standard output)\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -68,8 +69,7 @@ struct Settings {
   long home = 1;
   bool homeGiven = false;
   bool json = false;
-  bool outputNamed = false;  // else standard output
-  std::string output;
+  std::string output = "-";  // "-": standard output
   std::string report;
 };
 
@@ -137,7 +137,6 @@ Settings readArguments(int argc, char** argv) {
         settings.json = true;
         break;
       case 'o':
-        settings.outputNamed = true;
         settings.output = fileName(optarg, "output");
         break;
       case 'h':
@@ -171,19 +170,9 @@ Settings readArguments(int argc, char** argv) {
 }
 
 std::vector<report::Bubble> readBubbles(const std::string& name) {
-  std::ifstream file;
-  const bool fromStdin = name == "-";
-  if (!fromStdin) {
-    file.open(name);
-    if (!file) failure("cannot open " + name + ": " + std::strerror(errno));
-  }
-  std::istream& in = fromStdin ? std::cin : file;
   std::vector<report::Bubble> bubbles;
-  report::ReportError error;
-  const std::string shown = fromStdin ? "(standard input)" : name;
-  if (!report::readReport(in, bubbles, error))
-    failure(shown + ":" + std::to_string(error.line) + ": " + error.message);
-  if (in.bad()) failure("cannot read " + shown);
+  std::string message;
+  if (!report::readReportFile(name, bubbles, message)) failure(message);
   return bubbles;
 }
 
@@ -218,7 +207,7 @@ void writeAtlas(const atlas::Atlas& made, const Settings& settings) {
     atlas::writeJson(made, text);
   else
     atlas::writePage(made, text);
-  if (!settings.outputNamed) {
+  if (settings.output == "-") {
     std::cout << text.str();
     std::cout.flush();
     if (!std::cout) failure("cannot write to standard output");

@@ -130,19 +130,9 @@ Settings readArguments(int argc, char** argv) {
 }
 
 std::vector<report::Bubble> readBubbles(const std::string& name) {
-  std::ifstream file;
-  const bool fromStdin = name == "-";
-  if (!fromStdin) {
-    file.open(name);
-    if (!file) failure("cannot open " + name + ": " + std::strerror(errno));
-  }
-  std::istream& in = fromStdin ? std::cin : file;
   std::vector<report::Bubble> bubbles;
-  report::ReportError error;
-  const std::string shown = fromStdin ? "(standard input)" : name;
-  if (!report::readReport(in, bubbles, error))
-    failure(shown + ":" + std::to_string(error.line) + ": " + error.message);
-  if (in.bad()) failure("cannot read " + shown);
+  std::string message;
+  if (!report::readReportFile(name, bubbles, message)) failure(message);
   return bubbles;
 }
 

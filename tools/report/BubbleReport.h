@@ -62,6 +62,13 @@ struct ReportError {
 bool readReport(std::istream& in, std::vector<Bubble>& bubbles,
                 ReportError& error);
 
+// Reads the report file `name`, "-" for standard input, as readReport
+// does. On failure returns false with a message for the user in `message`:
+// "cannot open NAME: reason", "cannot read NAME: reason" or
+// "NAME:LINE: what is wrong", standard input being "(standard input)".
+bool readReportFile(const std::string& name, std::vector<Bubble>& bubbles,
+                    std::string& message);
+
 }  // namespace report
 
 #endif
