@@ -9,8 +9,11 @@ CHROMIUM=${CHROMIUM:-/usr/bin/chromium}
 export CHROMIUM
 
 missing() {
+  if [ "${ZARNOOK_REQUIRE_BROWSER:-0}" = 1 ]; then
+    echo "$1: the browser tests cannot run"
+    exit 1
+  fi
   echo "$1: the browser tests were skipped"
-  [ "${ZARNOOK_REQUIRE_BROWSER:-0}" = 1 ] && exit 1
   exit 77
 }
 [ -x "$CHROMIUM" ] || missing "no Chromium at $CHROMIUM (Debian: chromium)"
