@@ -104,13 +104,12 @@ TEST(GraphSample, DotDrawsEveryBubbleOfTheSample) {
 }
 
 struct Choice {
+  const char* name;
   std::vector<std::string> args;
   std::vector<int> clusters;
 };
 
-void PrintTo(const Choice& choice, std::ostream* os) {
-  for (const std::string& arg : choice.args) *os << arg << " ";
-}
+void PrintTo(const Choice& choice, std::ostream* os) { *os << choice.name; }
 
 class GraphChoice : public testing::TestWithParam<Choice> {};
 
@@ -122,22 +121,31 @@ TEST_P(GraphChoice, DrawsTheChosenBubbles) {
   EXPECT_EQ(GetParam().clusters, clusters(run.out));
 }
 
+// Parameterised cases are named by the `name` of their row.
+template <typename Row>
+std::string rowName(const testing::TestParamInfo<Row>& info) {
+  return info.param.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Options, GraphChoice,
-    testing::Values(Choice{{}, {1, 2, 3}}, Choice{{"--entrance", "30"}, {2}},
-                    Choice{{"--entrance=34"}, {3}}, Choice{{"-e1"}, {1}},
-                    Choice{{"-e", "1"}, {1}}, Choice{{"--largest"}, {1}},
-                    Choice{{"-l"}, {1}}));
+    testing::Values(Choice{"Every", {}, {1, 2, 3}},
+                    Choice{"EntranceApart", {"--entrance", "30"}, {2}},
+                    Choice{"EntranceJoined", {"--entrance=34"}, {3}},
+                    Choice{"ShortEntranceJoined", {"-e1"}, {1}},
+                    Choice{"ShortEntranceApart", {"-e", "1"}, {1}},
+                    Choice{"Largest", {"--largest"}, {1}},
+                    Choice{"ShortLargest", {"-l"}, {1}}),
+    rowName<Choice>);
 
 struct CommandLine {
+  const char* name;
   std::vector<std::string> args;
   int status;
   std::string message;  // the start of standard error, or of standard output
 };
 
-void PrintTo(const CommandLine& line, std::ostream* os) {
-  for (const std::string& arg : line.args) *os << arg << " ";
-}
+void PrintTo(const CommandLine& line, std::ostream* os) { *os << line.name; }
 
 class GraphCommandLine : public testing::TestWithParam<CommandLine> {};
 
@@ -155,42 +163,57 @@ TEST_P(GraphCommandLine, EndsWithItsStatusAndMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Table, GraphCommandLine,
     testing::Values(
-        CommandLine{{"--help"}, 0, "Usage: zarnook-graph [OPTION]... REPORT\n"},
-        CommandLine{{}, 2, "zarnook-graph: no report named\nTry "},
-        CommandLine{{"small.lst", "small.dot"},
+        CommandLine{"Help",
+                    {"--help"},
+                    0,
+                    "Usage: zarnook-graph [OPTION]... REPORT\n"},
+        CommandLine{"NoReport", {}, 2, "zarnook-graph: no report named\nTry "},
+        CommandLine{"TwoReports",
+                    {"small.lst", "small.dot"},
                     2,
                     "zarnook-graph: one report only, not also 'small.dot'\n"},
-        CommandLine{{"--colour", "small.lst"},
+        CommandLine{"UnknownOption",
+                    {"--colour", "small.lst"},
                     2,
                     "zarnook-graph: unknown option '--colour'\n"},
-        CommandLine{{"small.lst", "--entrance"},
+        CommandLine{"EntranceWithoutValue",
+                    {"small.lst", "--entrance"},
                     2,
                     "zarnook-graph: option '--entrance' needs a value\n"},
-        CommandLine{{"-e", "0", "small.lst"},
+        CommandLine{"EntranceZero",
+                    {"-e", "0", "small.lst"},
                     2,
                     "zarnook-graph: invalid sector number '0' (1 to 65535)\n"},
-        CommandLine{{"-e", "65536", "small.lst"},
+        CommandLine{"EntranceBeyondLargestSector",
+                    {"-e", "65536", "small.lst"},
                     2,
                     "zarnook-graph: invalid sector number '65536'"},
-        CommandLine{{"-e", "+5", "small.lst"},
+        CommandLine{"EntranceWithSign",
+                    {"-e", "+5", "small.lst"},
                     2,
                     "zarnook-graph: invalid sector number '+5'"},
-        CommandLine{{"-e", "5", "-l", "small.lst"},
+        CommandLine{"EntranceAndLargest",
+                    {"-e", "5", "-l", "small.lst"},
                     2,
                     "zarnook-graph: --entrance and --largest do not go"},
-        CommandLine{{"-o", "", "small.lst"},
+        CommandLine{"EmptyOutputName",
+                    {"-o", "", "small.lst"},
                     2,
                     "zarnook-graph: empty output file name\n"},
-        CommandLine{{"missing.lst"},
+        CommandLine{"MissingReport",
+                    {"missing.lst"},
                     1,
                     "zarnook-graph: cannot open missing.lst: No such file"},
-        CommandLine{{"-e", "6", "small.lst"},
+        CommandLine{"NoBubbleAtEntrance",
+                    {"-e", "6", "small.lst"},
                     1,
                     "zarnook-graph: no bubble in small.lst has its entrance "
                     "at 6\n"},
-        CommandLine{{"small.dot"},
+        CommandLine{"NotAReport",
+                    {"small.dot"},
                     1,
-                    "zarnook-graph: small.dot:1: expected a headline"}));
+                    "zarnook-graph: small.dot:1: expected a headline"}),
+    rowName<CommandLine>);
 
 // zarnook-graph carries the version that zarnook prints in its banner.
 TEST(GraphCommandLine, VersionIsZarnooksVersion) {
@@ -345,9 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
         Variant{"ShortRule", 10, "-------", 10, "expected the closing rule"},
         Variant{"TextAfterRule", 11, "more", 11,
                 "expected an empty line after the rule"}),
-    [](const testing::TestParamInfo<Variant>& info) {
-      return std::string(info.param.name);
-    });
+    rowName<Variant>);
 
 TEST(ReportReader, ReportCutShortIsRefused) {
   const std::vector<std::string> lines(kBlock.begin(), kBlock.begin() + 8);
