@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "FileReplacement.h"
+#include "io/FileReplacement.h"
 #include "TestSupport.h"
 
 namespace {
