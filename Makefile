@@ -32,13 +32,14 @@ picture: run
 
 # The Debian package, built in build/.
 package: $(BUILD_DIR)/CMakeCache.txt
-	cmake --build $(BUILD_DIR) --target zarnook zarnook-graph -j $(JOBS)
+	cmake --build $(BUILD_DIR) --target zarnook zarnook-graph packaged -j $(JOBS)
 	cd $(BUILD_DIR) && cpack -G DEB
 
-# Installs the programs and their manual pages under PREFIX (DESTDIR works).
+# Installs the programs, their manual pages and the examples under PREFIX
+# (DESTDIR works).
 PREFIX ?= /usr/local
 install: $(BUILD_DIR)/CMakeCache.txt
-	cmake --build $(BUILD_DIR) --target zarnook zarnook-graph -j $(JOBS)
+	cmake --build $(BUILD_DIR) --target zarnook zarnook-graph packaged -j $(JOBS)
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # Fuzzes every input path under the sanitizers for FUZZ_SECONDS seconds
