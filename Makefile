@@ -44,7 +44,8 @@ package: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) --target programs -j $(JOBS)
 	cd $(BUILD_DIR) && cpack -G DEB
 
-# Installs the programs and their manual pages under PREFIX (DESTDIR works).
+# Installs the programs, their manual pages and the examples under PREFIX
+# (DESTDIR works).
 PREFIX ?= /usr/local
 install: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) --target programs -j $(JOBS)
