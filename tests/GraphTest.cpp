@@ -396,6 +396,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"missing.lst"},
                     1,
                     "zarnook-graph: cannot open missing.lst: No such file"},
+        CommandLine{"OutputDeviceFull",
+                    {"-o", "/dev/full", "small.lst"},
+                    1,
+                    "zarnook-graph: cannot write /dev/full: No space left on "
+                    "device\n"},
         CommandLine{"NoBubbleAtEntrance",
                     {"-e", "6", "small.lst"},
                     1,
