@@ -85,7 +85,9 @@ TEST(GraphFixture, DotAcceptsTheFixture) {
   EXPECT_EQ("", run.err);
 }
 
-TEST(GraphSample, DotDrawsEveryBubbleOfTheSample) {
+// The whole sample (44 bubbles) makes a grid about as wide as high, where
+// a strip of them was eleven times as wide.
+TEST(GraphSample, DotDrawsEveryBubbleOfTheSampleInAGrid) {
   const std::string dot = dotProgram();
   if (dot.empty()) GTEST_SKIP() << "Graphviz's dot is not installed";
   TempDir dir;
@@ -103,10 +105,16 @@ TEST(GraphSample, DotDrawsEveryBubbleOfTheSample) {
       "\nNumber of bubbles found: " + std::to_string(clusters(drawn).size()) +
       "\n";
   EXPECT_NE(std::string::npos, search.out.find(count)) << search.out;
-  const RunResult render = testsupport::runCommand(
-      dir.path(), dot, {"-Tsvg", "-o", "all.svg", "all.dot"});
-  EXPECT_EQ(0, render.status);
-  EXPECT_EQ("", render.err);
+  const RunResult plain =
+      testsupport::runCommand(dir.path(), dot, {"-Tplain", "all.dot"});
+  EXPECT_EQ(0, plain.status);
+  EXPECT_EQ("", plain.err);
+  std::istringstream first(plain.out);
+  std::string word;
+  double scale, width, height;
+  ASSERT_TRUE(first >> word >> scale >> width >> height);
+  EXPECT_LT(width / height, 1.5) << width << " x " << height;
+  EXPECT_GT(width / height, 0.67) << width << " x " << height;
 }
 
 // The line of `dot` that starts with `start` (after its indent), or "".
@@ -253,29 +261,6 @@ TEST(GraphGrid, ColumnsFollowTheNumberOfBubbles) {
   EXPECT_EQ(14u, graph::gridColumns(57));
 }
 
-// The whole sample (44 bubbles) fits a picture about as wide as high,
-// where a strip of them was eleven times as wide.
-TEST(GraphGrid, SampleIsAboutAsWideAsHigh) {
-  const std::string dot = dotProgram();
-  if (dot.empty()) GTEST_SKIP() << "Graphviz's dot is not installed";
-  TempDir dir;
-  const RunResult search = testsupport::runProgram(
-      dir.path(), {"/m6", "/x25", "/n5000",
-                   "/s" + std::string(ZARNOOK_EXAMPLES_DIR) + "/sectors.txt",
-                   "/obubbles.lst"});
-  ASSERT_EQ(0, search.status);
-  ASSERT_EQ(0, runGraph(dir.path(), {"-o", "all.dot", "bubbles.lst"}).status);
-  const RunResult plain =
-      testsupport::runCommand(dir.path(), dot, {"-Tplain", "all.dot"});
-  ASSERT_EQ(0, plain.status) << plain.err;
-  std::istringstream first(plain.out);
-  std::string word;
-  double scale, width, height;
-  ASSERT_TRUE(first >> word >> scale >> width >> height);
-  EXPECT_LT(width / height, 1.5) << width << " x " << height;
-  EXPECT_GT(width / height, 0.67) << width << " x " << height;
-}
-
 TEST(GraphOutput, DashWritesStandardOutput) {
   TempDir dir;
   const RunResult run =
@@ -411,6 +396,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"missing.lst"},
                     1,
                     "zarnook-graph: cannot open missing.lst: No such file"},
+        CommandLine{"OutputDeviceFull",
+                    {"-o", "/dev/full", "small.lst"},
+                    1,
+                    "zarnook-graph: cannot write /dev/full: No space left on "
+                    "device\n"},
         CommandLine{"NoBubbleAtEntrance",
                     {"-e", "6", "small.lst"},
                     1,

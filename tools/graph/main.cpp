@@ -190,14 +190,16 @@ void writeGraph(const std::vector<const graph::Bubble*>& bubbles,
   if (output == "-") {
     graph::writeDot(bubbles, columns, std::cout);
     std::cout.flush();
-    if (!std::cout) failure("cannot write the graph to standard output");
+    if (!std::cout)
+      failure(std::string("cannot write the graph to standard output: ") +
+              std::strerror(errno));
     return;
   }
   std::ofstream file(output);
   if (!file) failure("cannot create " + output + ": " + std::strerror(errno));
   graph::writeDot(bubbles, columns, file);
   file.close();
-  if (!file) failure("cannot write " + output);
+  if (!file) failure("cannot write " + output + ": " + std::strerror(errno));
 }
 
 }  // namespace
