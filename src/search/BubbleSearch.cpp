@@ -130,8 +130,11 @@ void BubbleSearch::pruneByClosures(uint16_t e) {
   for (int k = 0; k < n; ++k) {
     if (!(needed >> k & 1u)) continue;
     const TwoWayCuts::Part part = cuts_->partOf(entrance.out[k]);
-    if (1 + part.size > limit || part.failing > 0 || !growClosure(e, k))
+    if (1 + part.size > limit || part.failing > 0) {
       doomedMask_ |= 1u << k;
+      continue;
+    }
+    if (!growClosure(e, k)) doomedMask_ |= 1u << k;
     closureWork_ += closure_.size();
   }
   if (warps_ == nullptr && !limits_.bogusBubbles &&
