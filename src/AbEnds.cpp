@@ -3,7 +3,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <new>
 
 #include "Globals.h"
+#include "HandlerShared.h"
 
 namespace {
 
@@ -86,20 +86,20 @@ const char* usageReason(unsigned long code) {
   }
 }
 
-// The temporary file to remove at an abnormal end. The first byte is
-// written last, so the interrupt handler never sees a half-copied path.
-char cleanupPath[4096];
+// What every abnormal end, the signal handlers included, cleans up: the
+// temporary file to remove and the terminal attributes to put back.
+struct CleanupPath {
+  char text[4096];
+};
+HandlerShared<CleanupPath> cleanupPath;
+HandlerShared<termios> cleanupTerminal;
 
-// The terminal attributes to put back at an abnormal end, valid while the
-// flag is set; the flag is set last, like the path's first byte.
-termios cleanupTerminal;
-volatile sig_atomic_t cleanupTerminalSet = 0;
-
-// Called from the signal handler too: only calls safe there.
+// Called from the signal handlers too: only calls safe there.
 void cleanUp() {
-  if (cleanupPath[0] != '\0') unlink(cleanupPath);
-  if (cleanupTerminalSet && tcgetpgrp(STDIN_FILENO) == getpgrp())
-    tcsetattr(STDIN_FILENO, TCSANOW, &cleanupTerminal);
+  if (const CleanupPath* path = cleanupPath.get()) unlink(path->text);
+  const termios* terminal = cleanupTerminal.get();
+  if (terminal != nullptr && tcgetpgrp(STDIN_FILENO) == getpgrp())
+    tcsetattr(STDIN_FILENO, TCSANOW, terminal);
 }
 
 [[noreturn]] void endRun(int status) {
@@ -109,12 +109,31 @@ void cleanUp() {
 
 void onAllocationFailure() { OutOfMemory(); }
 
-// The signals that end the run through AbortCatcher.
+// The signals that end the run at once: those of AbortCatcher, and SIGQUIT.
+// Each of their handlers holds the others back.
 sigset_t endingSignals() {
   sigset_t signals;
   sigemptyset(&signals);
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, number);
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    sigaddset(&signals, number);
   return signals;
+}
+
+// Ends the run as SIGQUIT ends a program, core dump included, once the
+// terminal and the temporary file are seen to: the handler is reset on
+// entry and does not hold the signal back, so raising it again takes the
+// default action at once.
+void QuitCatcher(int signal) {
+  cleanUp();
+  raise(signal);
+}
+
+// A signal that the caller chose to ignore (as nohup does with hangups)
+// stays ignored.
+void installUnlessIgnored(int number, const struct sigaction& action) {
+  struct sigaction inherited {};
+  sigaction(number, nullptr, &inherited);
+  if (inherited.sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
 }
 
 }  // namespace
@@ -211,25 +230,19 @@ void AbortCatcher(int) {
 }
 
 bool SetCleanupFile(const char* path) {
-  cleanupPath[0] = '\0';
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (path == nullptr || path[0] == '\0') return true;
+  if (path == nullptr || path[0] == '\0') {
+    cleanupPath.set(nullptr);
+    return true;
+  }
+  CleanupPath copy;
   const size_t length = std::strlen(path);
-  if (length >= sizeof cleanupPath) return false;
-  std::memcpy(cleanupPath + 1, path + 1, length);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  cleanupPath[0] = path[0];
+  if (length >= sizeof copy.text) return false;
+  std::memcpy(copy.text, path, length + 1);
+  cleanupPath.set(&copy);
   return true;
 }
 
-void SetCleanupTerminal(const termios* saved) {
-  cleanupTerminalSet = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (saved == nullptr) return;
-  cleanupTerminal = *saved;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  cleanupTerminalSet = 1;
-}
+void SetCleanupTerminal(const termios* saved) { cleanupTerminal.set(saved); }
 
 void InstallAbnormalEndHandlers() {
   std::set_new_handler(onAllocationFailure);
@@ -237,16 +250,19 @@ void InstallAbnormalEndHandlers() {
   action.sa_handler = AbortCatcher;
   action.sa_mask = endingSignals();
   sigaction(SIGINT, &action, nullptr);
-  // A hangup or termination that the caller chose to ignore (as nohup
-  // does) stays ignored.
-  for (int number : {SIGTERM, SIGHUP}) {
-    struct sigaction inherited {};
-    sigaction(number, nullptr, &inherited);
-    if (inherited.sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
-  }
+  for (int number : {SIGTERM, SIGHUP}) installUnlessIgnored(number, action);
+  struct sigaction quit {};
+  quit.sa_handler = QuitCatcher;
+  quit.sa_mask = endingSignals();
+  sigdelset(&quit.sa_mask, SIGQUIT);
+  quit.sa_flags = SA_RESETHAND | SA_NODEFER;
+  installUnlessIgnored(SIGQUIT, quit);
   // A reader that quits early makes writes to standard output fail; the
   // run still finishes its files.
   std::signal(SIGPIPE, SIG_IGN);
+  // A write beyond the file-size limit fails, and is reported, as any
+  // failed write is.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 SignalsHeld::SignalsHeld() {

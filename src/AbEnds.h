@@ -8,6 +8,9 @@
 //   OutOfMemory  status 3  memory (or a bubble's capacity) exhausted
 //   FileError    status 4  a file could not be read or written
 //   AbortCatcher status 1  the interrupt, termination and hangup signals
+//
+// SIGQUIT ends the run as it ends any program (with a core dump where one
+// is wanted), after the same cleaning up.
 #ifndef ZARNOOK_ABENDS_H
 #define ZARNOOK_ABENDS_H
 
@@ -68,9 +71,11 @@ enum FileFault : unsigned long {
 void AbortCatcher(int signal);
 
 // Installs AbortCatcher for SIGINT, and for SIGTERM and SIGHUP unless they
-// were ignored when the program started; ignores SIGPIPE, so that a write
-// to a closed standard output fails quietly; and makes every failed
-// allocation end in OutOfMemory.
+// were ignored when the program started; cleans up on SIGQUIT (unless
+// ignored) before its default action; ignores SIGPIPE, so that a write to a
+// closed standard output fails quietly, and SIGXFSZ, so that a write beyond
+// the file-size limit fails as any failed write does; and makes every
+// failed allocation end in OutOfMemory.
 void InstallAbnormalEndHandlers();
 
 // Registers attributes of standard input's terminal that every abnormal
@@ -79,8 +84,8 @@ void InstallAbnormalEndHandlers();
 // them. The attributes are copied.
 void SetCleanupTerminal(const termios* saved);
 
-// While an object of this class lives, the signals AbortCatcher handles are
-// held back; one that arrives meanwhile is handled when the object goes.
+// While an object of this class lives, the ending signals (those of
+// AbortCatcher, and SIGQUIT) are held back; one that arrives meanwhile is handled when the object goes.
 // Used to make a step and its registration for cleanup one step.
 class SignalsHeld {
  public:
