@@ -213,6 +213,42 @@ bool sameAttributes(const termios& a, const termios& b) {
          cfgetospeed(&a) == cfgetospeed(&b);
 }
 
+TerminalFacts superviseOnTerminal(const std::string& dir,
+                                  const TerminalProgram& program) {
+  TerminalFacts facts;
+  if (chdir(dir.c_str()) != 0) return facts;
+  termios before{};
+  tcgetattr(STDIN_FILENO, &before);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (program.background) setpgid(0, 0);
+    if (program.out >= 0) dup2(program.out, STDOUT_FILENO);
+    redirectToFile(STDERR_FILENO, "stderr.txt");
+    execProgram(program.args);
+  }
+  if (program.background) setpgid(child, child);
+  if (program.out >= 0) close(program.out);
+  if (program.pidReport >= 0) {
+    const ssize_t ignored = write(program.pidReport, &child, sizeof child);
+    (void)ignored;
+  }
+  int status = 0;
+  waitpid(child, &status, program.background ? WUNTRACED : 0);
+  if (WIFSTOPPED(status)) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  termios after{};
+  tcgetattr(STDIN_FILENO, &after);
+  facts.status = exitStatus(status);
+  facts.attributesKept = sameAttributes(before, after) ? 1 : 0;
+  termios counting = after;
+  counting.c_lflag &= ~tcflag_t(ICANON);  // counts keys typed without Enter
+  tcsetattr(STDIN_FILENO, TCSANOW, &counting);
+  ioctl(STDIN_FILENO, FIONREAD, &facts.keysLeft);
+  return facts;
+}
+
 namespace {
 
 // Reads both pipes until they close or the time runs out.

@@ -153,6 +153,29 @@ bool redirectToFile(int fd, const std::string& path);
 // Whether two terminal settings match: modes, line, control chars, speeds.
 bool sameAttributes(const termios& a, const termios& b);
 
+// How a supervisor on a pseudo-terminal starts the program.
+struct TerminalProgram {
+  std::vector<std::string> args;
+  int out = -1;             // standard output; the terminal when -1
+  bool background = false;  // in a process group of its own, in the
+                            // terminal's background
+  int pidReport = -1;       // where its pid is sent once started, if >= 0
+};
+
+// What the supervisor saw of the run.
+struct TerminalFacts {
+  int status = -1;    // exit status; -1 for a background run the terminal
+                      // stopped (it is then killed)
+  int keysLeft = -1;  // bytes still in the terminal's input queue afterwards
+  int attributesKept = 0;  // 1 when the terminal's attributes are unchanged
+};
+
+// In the child of forkpty() that owns the terminal: runs the program in
+// `dir` with standard error into stderr.txt, waits for it, and says how it
+// ended and what it left of the terminal.
+TerminalFacts superviseOnTerminal(const std::string& dir,
+                                  const TerminalProgram& program);
+
 // The bytes with backslash escapes for control characters and backslashes,
 // so that a difference in a backspace or a blank shows in a test failure.
 std::string visible(const std::string& bytes);
