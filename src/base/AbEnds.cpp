@@ -8,16 +8,31 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <string>
 
 #include "base/Cleanup.h"
 #include "base/Globals.h"
 
 namespace {
 
+// Where the texts of the abnormal ends go, what comes before each, and the
+// status that replaces their own (negative: none); see DivertAbnormalEnds.
+std::FILE* endOutput = nullptr;  // standard output
+std::string endHeading;
+int endStatus = -1;
+
+std::FILE* out() { return endOutput != nullptr ? endOutput : stdout; }
+
 void line(const char* text) {
-  std::fputs(text, stdout);
-  std::fputc('\n', stdout);
+  std::fputs(text, out());
+  std::fputc('\n', out());
+  std::fflush(out());
+}
+
+// Starts the text of an abnormal end.
+void beginText() {
   std::fflush(stdout);
+  std::fputs(endHeading.c_str(), out());
 }
 
 const char* const kUsageLines[] = {
@@ -88,7 +103,7 @@ const char* usageReason(unsigned long code) {
 
 [[noreturn]] void endRun(int status) {
   cleanUp();
-  std::exit(status);
+  std::exit(endStatus >= 0 ? endStatus : status);
 }
 
 void onAllocationFailure() { OutOfMemory(); }
@@ -113,18 +128,19 @@ void installUnlessIgnored(int number, const struct sigaction& action) {
 }  // namespace
 
 void BadUsage(const char* data, unsigned long code) {
+  beginText();
   for (const char* text : kUsageLines) {
     if (text) {
       line(text);
     } else {
-      std::printf("Zarnook v%u.%02u\n", unsigned(Globals::majorVersion),
-                  unsigned(Globals::minorVersion));
-      std::fflush(stdout);
+      std::fprintf(out(), "Zarnook v%u.%02u\n", unsigned(Globals::majorVersion),
+                   unsigned(Globals::minorVersion));
+      std::fflush(out());
     }
   }
   if (const char* reason = usageReason(code)) {
     line("");
-    std::fputs(reason, stdout);
+    std::fputs(reason, out());
     line(code == kNoSource ? "" : data);
     if (code == kInvalidParameter) line("");
   }
@@ -133,30 +149,33 @@ void BadUsage(const char* data, unsigned long code) {
 
 void BadSector(const char* data, unsigned long line_number,
                unsigned long code) {
-  std::printf("\n\nBad sector data on line %lu: %s\n\n", line_number, data);
+  beginText();
+  std::fprintf(out(), "\n\nBad sector data on line %lu: %s\n\n", line_number,
+               data);
   switch (code) {
     case kBeyondUniverse:
-      std::printf("Exceeds number of sectors (%u).\n",
-                  unsigned(Globals::totalSectors));
+      std::fprintf(out(), "Exceeds number of sectors (%u).\n",
+                   unsigned(Globals::totalSectors));
       break;
     case kNotAnInteger:
-      std::fputs("Not a valid integer.\n", stdout);
+      std::fputs("Not a valid integer.\n", out());
       break;
     case kDuplicateSectorData:
-      std::fputs("Duplicate sector data.\n", stdout);
+      std::fputs("Duplicate sector data.\n", out());
       break;
     case kMalformedPlot:
-      std::fputs("Malformed plot data.\n", stdout);
+      std::fputs("Malformed plot data.\n", out());
       break;
     default:
       break;
   }
-  std::fflush(stdout);
+  std::fflush(out());
   endRun(2);
 }
 
 void FileError(unsigned long code) {
-  std::fputs("\n\n", stdout);
+  beginText();
+  std::fputs("\n\n", out());
   switch (code) {
     case kCannotReadSource:
       line("Error reading sector file.");
@@ -181,7 +200,7 @@ void FileError(unsigned long code) {
     default:
       break;
   }
-  std::fflush(stdout);
+  std::fflush(out());
   endRun(4);
 }
 
@@ -189,10 +208,12 @@ void OutOfMemory() {
   // The text is written without allocating, since memory has run out.
   static const char text[] = "\nOut of memory.\n";
   std::fflush(stdout);
-  ssize_t ignored = write(STDOUT_FILENO, text, sizeof text - 1);
+  const int fd = fileno(out());
+  ssize_t ignored = write(fd, endHeading.data(), endHeading.size());
+  ignored = write(fd, text, sizeof text - 1);
   (void)ignored;
   cleanUp();
-  std::_Exit(3);
+  std::_Exit(endStatus >= 0 ? endStatus : 3);
 }
 
 void AbortCatcher(int) {
@@ -201,6 +222,12 @@ void AbortCatcher(int) {
   ssize_t ignored = write(STDOUT_FILENO, text, sizeof text - 1);
   (void)ignored;
   _exit(1);
+}
+
+void DivertAbnormalEnds(std::FILE* output, const char* heading, int status) {
+  endOutput = output;
+  endHeading = output != nullptr && heading != nullptr ? heading : "";
+  endStatus = output != nullptr ? status : -1;
 }
 
 void InstallAbnormalEndHandlers() {

@@ -16,6 +16,8 @@
 #ifndef ZARNOOK_BASE_ABENDS_H
 #define ZARNOOK_BASE_ABENDS_H
 
+#include <cstdio>
+
 // The usage codes: which line, if any, follows the usage text.
 enum UsageCode : unsigned long {
   kUsageOnly = 0,
@@ -62,6 +64,13 @@ enum FileFault : unsigned long {
 [[noreturn]] void FileError(unsigned long code);
 
 [[noreturn]] void OutOfMemory();
+
+// Makes BadUsage, BadSector, FileError and OutOfMemory write their texts
+// to `out`, each after `heading`, and end with `status` instead of their own
+// statuses: for a companion that reads maps with the program's readers but
+// keeps its standard output for its own product. A null `out` restores
+// standard output, no heading and the statuses of their own.
+void DivertAbnormalEnds(std::FILE* out, const char* heading, int status);
 
 // Handler of SIGINT, SIGTERM and SIGHUP: removes the registered temporary
 // file, prints "Aborting." and exits with status 1, using only calls that

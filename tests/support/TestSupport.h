@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "Files.h"
+
 struct termios;
 
 // Defined when the tests, and the program with them, are built with
@@ -86,12 +88,6 @@ class ProgramCopy {
   TempDir dir_;
   std::string path_;
 };
-
-// Entry names in the directory at `path`, sorted, without "." and "..".
-std::vector<std::string> listDirectory(const std::string& path);
-
-bool readFile(const std::string& path, std::string& contents);
-void writeFile(const std::string& path, const std::string& contents);
 
 // The last line of `text` without its newline; a final newline starts none.
 std::string lastLine(const std::string& text);

@@ -34,15 +34,20 @@ const char* const kHelp =
     "  -e, --entrance=N   only the bubbles whose primary entrance is sector N\n"
     "  -l, --largest      only the bubble with the most sectors (the first\n"
     "                     of them on a tie)\n"
+    "  -c, --columns=N    put N bubbles in each row of the picture (default:\n"
+    "                     the square root of three times their number,\n"
+    "                     rounded up)\n"
     "  -o, --output=FILE  write the graph to FILE instead of standard output\n"
+    "                     (- is standard output)\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
     "REPORT is a report written by zarnook; - reads standard input.\n"
-    "Entrances are double circles at the top, members are ranked by their\n"
-    "distance from the entrances, back doors are shown as (n), unexplored\n"
-    "sectors as [n]; lines are two-way warps, arrows one-way warps, dashed\n"
-    "lines warps that leave the bubble.\n"
+    "Each bubble is a box, several in rows. Entrances are double circles at\n"
+    "the top, members are ranked by their distance from the entrances, back\n"
+    "doors are shown as (n), unexplored sectors as [n]; lines are two-way\n"
+    "warps, arrows one-way warps, dashed lines warps that leave the bubble,\n"
+    "thick arrows one-way warps that leave it.\n"
     "\n"
     "Example: zarnook-graph --largest bubbles.lst | dot -Tsvg -o bubble.svg\n"
     "\n"
@@ -53,8 +58,8 @@ const char* const kHelp =
 struct Settings {
   long entrance = 0;  // 0: every bubble
   bool largest = false;
-  bool outputNamed = false;  // else standard output
-  std::string output;
+  unsigned columns = 0;  // 0: as many as make a square grid
+  std::string output = "-";  // "-": standard output
   std::string report;
 };
 
@@ -69,20 +74,37 @@ struct Settings {
   std::exit(kFailed);
 }
 
-long sectorNumber(const char* text) {
+// A number of 1 to 65535 written in digits only, or 0 when it is not one.
+long smallNumber(const char* text) {
   char* end = nullptr;
   errno = 0;
   const long n = std::strtol(text, &end, 10);
   if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || n < 1 ||
       n > 65535)
+    return 0;
+  return n;
+}
+
+long sectorNumber(const char* text) {
+  const long n = smallNumber(text);
+  if (n == 0)
     badUsage(std::string("invalid sector number '") + text + "' (1 to 65535)");
   return n;
+}
+
+unsigned columnCount(const char* text) {
+  const long n = smallNumber(text);
+  if (n == 0)
+    badUsage(std::string("invalid number of columns '") + text +
+             "' (1 to 65535)");
+  return unsigned(n);
 }
 
 Settings readArguments(int argc, char** argv) {
   static const option kOptions[] = {
       {"entrance", required_argument, nullptr, 'e'},
       {"largest", no_argument, nullptr, 'l'},
+      {"columns", required_argument, nullptr, 'c'},
       {"output", required_argument, nullptr, 'o'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
@@ -90,7 +112,7 @@ Settings readArguments(int argc, char** argv) {
   Settings settings;
   opterr = 0;
   int c;
-  while ((c = getopt_long(argc, argv, ":e:lo:hV", kOptions, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, ":e:lc:o:hV", kOptions, nullptr)) != -1) {
     switch (c) {
       case 'e':
         settings.entrance = sectorNumber(optarg);
@@ -98,8 +120,10 @@ Settings readArguments(int argc, char** argv) {
       case 'l':
         settings.largest = true;
         break;
+      case 'c':
+        settings.columns = columnCount(optarg);
+        break;
       case 'o':
-        settings.outputNamed = true;
         settings.output = optarg;
         if (settings.output.empty()) badUsage("empty output file name");
         break;
@@ -129,20 +153,10 @@ Settings readArguments(int argc, char** argv) {
   return settings;
 }
 
-std::vector<graph::Bubble> readBubbles(const std::string& name) {
-  std::ifstream file;
-  const bool fromStdin = name == "-";
-  if (!fromStdin) {
-    file.open(name);
-    if (!file) failure("cannot open " + name + ": " + std::strerror(errno));
-  }
-  std::istream& in = fromStdin ? std::cin : file;
-  std::vector<graph::Bubble> bubbles;
-  graph::ReportError error;
-  const std::string shown = fromStdin ? "(standard input)" : name;
-  if (!graph::readReport(in, bubbles, error))
-    failure(shown + ":" + std::to_string(error.line) + ": " + error.message);
-  if (in.bad()) failure("cannot read " + shown);
+std::vector<report::Bubble> readBubbles(const std::string& name) {
+  std::vector<report::Bubble> bubbles;
+  std::string message;
+  if (!report::readReportFile(name, bubbles, message)) failure(message);
   return bubbles;
 }
 
@@ -169,18 +183,23 @@ std::vector<const graph::Bubble*> chosen(
 
 void writeGraph(const std::vector<const graph::Bubble*>& bubbles,
                 const Settings& settings) {
+  const unsigned columns = settings.columns != 0
+                               ? settings.columns
+                               : graph::gridColumns(bubbles.size());
   const std::string& output = settings.output;
-  if (!settings.outputNamed) {
-    graph::writeDot(bubbles, std::cout);
+  if (output == "-") {
+    graph::writeDot(bubbles, columns, std::cout);
     std::cout.flush();
-    if (!std::cout) failure("cannot write the graph to standard output");
+    if (!std::cout)
+      failure(std::string("cannot write the graph to standard output: ") +
+              std::strerror(errno));
     return;
   }
   std::ofstream file(output);
   if (!file) failure("cannot create " + output + ": " + std::strerror(errno));
-  graph::writeDot(bubbles, file);
+  graph::writeDot(bubbles, columns, file);
   file.close();
-  if (!file) failure("cannot write " + output);
+  if (!file) failure("cannot write " + output + ": " + std::strerror(errno));
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iostream>
 #include <set>
 
-namespace graph {
+namespace report {
 
 namespace {
 
@@ -335,4 +339,35 @@ bool readReport(std::istream& in, std::vector<Bubble>& bubbles,
   return Parser(in).readAll(bubbles, error);
 }
 
-}  // namespace graph
+bool readReportFile(const std::string& name, std::vector<Bubble>& bubbles,
+                    std::string& message) {
+  std::ifstream file;
+  const bool fromStdin = name == "-";
+  if (!fromStdin) {
+    file.open(name);
+    if (!file) {
+      message = "cannot open " + name + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  std::istream& in = fromStdin ? std::cin : file;
+  const std::string shown = fromStdin ? "(standard input)" : name;
+  ReportError error;
+  errno = 0;
+  const bool read = readReport(in, bubbles, error);
+  // A failed read ends the reading as the end of the report would; it is
+  // told apart here, before the block it cut short is judged. Standard
+  // input reads through stdio, which keeps the failure to itself.
+  const int readError = errno;
+  if (in.bad() || (fromStdin && std::ferror(stdin))) {
+    message = "cannot read " + shown + ": " + std::strerror(readError);
+    return false;
+  }
+  if (!read) {
+    message = shown + ":" + std::to_string(error.line) + ": " + error.message;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace report

@@ -7,15 +7,15 @@
 // bubble with its one-way warps in ("<  n>") and all its warps out, each
 // marked: "(  n)" one-way, "{  n}" to an entrance, "[  n]" to an unexplored
 // sector, plain otherwise; then a rule of dashes.
-#ifndef ZARNOOK_TOOLS_GRAPH_BUBBLEREPORT_H
-#define ZARNOOK_TOOLS_GRAPH_BUBBLEREPORT_H
+#ifndef ZARNOOK_TOOLS_REPORT_BUBBLEREPORT_H
+#define ZARNOOK_TOOLS_REPORT_BUBBLEREPORT_H
 
 #include <cstdint>
 #include <istream>
 #include <string>
 #include <vector>
 
-namespace graph {
+namespace report {
 
 using Sector = uint16_t;
 
@@ -62,6 +62,13 @@ struct ReportError {
 bool readReport(std::istream& in, std::vector<Bubble>& bubbles,
                 ReportError& error);
 
-}  // namespace graph
+// Reads the report file `name`, "-" for standard input, as readReport
+// does. On failure returns false with a message for the user in `message`:
+// "cannot open NAME: reason", "cannot read NAME: reason" or
+// "NAME:LINE: what is wrong", standard input being "(standard input)".
+bool readReportFile(const std::string& name, std::vector<Bubble>& bubbles,
+                    std::string& message);
+
+}  // namespace report
 
 #endif
