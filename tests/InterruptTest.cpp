@@ -2,8 +2,9 @@
 // bytes of standard output and the status is 1. Files already written stay;
 // a database being rewritten is left as it was, its half-written
 // replacement removed. Termination and hangup do the same, unless hangup
-// was ignored when the program started (as nohup does); a closed standard
-// output does not stop the run.
+// was ignored when the program started (as nohup does); the quit signal
+// removes the replacement too, then ends the run as it ends any program. A
+// closed standard output does not stop the run.
 //
 // The program is caught at a known point without timing: loading a sector
 // data file that is a FIFO blocks until the test writes to it, and writing
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -199,8 +201,10 @@ TEST(Interrupt, ClosedOutputDoesNotStopTheRun) {
 }
 
 // The rewrite of a database is under way when `ending` arrives: the run
-// ends as interrupted, the database is as it was and nothing else is left.
+// ends as interrupted (SIGQUIT: as that signal ends a program, without a
+// message), the database is as it was and nothing else is left.
 void expectRewriteAbandoned(int ending) {
+  const bool quit = ending == SIGQUIT;
   TempDir dir;
   const std::string database = smallDatabase();
   testsupport::writeFile(dir.file("db.bin"), database);
@@ -242,9 +246,9 @@ void expectRewriteAbandoned(int ending) {
   }
   std::string got;
   EXPECT_TRUE(readUntil(out[0], got, 0, now() + 120));
-  EXPECT_EQ(1, program.wait());
+  EXPECT_EQ(quit ? 128 + SIGQUIT : 1, program.wait());
   close(out[0]);
-  EXPECT_EQ(visible(filler + loading + kAborting), visible(got));
+  EXPECT_EQ(visible(filler + loading + (quit ? "" : kAborting)), visible(got));
 
   const std::vector<std::string> left = {"db.bin", "sectors.txt",
                                          "stderr.txt"};
@@ -258,7 +262,9 @@ void expectRewriteAbandoned(int ending) {
 }
 
 TEST(Interrupt, WhileRewritingTheDatabase) {
-  for (const int ending : {SIGINT, SIGTERM, SIGHUP}) {
+  const rlimit noCore = {0, 0};
+  ASSERT_EQ(0, setrlimit(RLIMIT_CORE, &noCore));
+  for (const int ending : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(ending));
     expectRewriteAbandoned(ending);
   }

@@ -50,29 +50,33 @@ class PlainSearch {
     const QVSector& entrance = map_.sector(e);
     const int n = entrance.outCount();
     if (limits_.tunnelEntrance) {
-      for (int r = 0; r < n; ++r) {
-        bubble_ = PlainBubble{{e, entrance.outWarp(r).sector}, {e}, {}, false};
-        blocked_.clear();
-        for (int k = 0; k < n; ++k)
-          if (k != r) blocked_.push_back(entrance.outWarp(k).sector);
-        if (!traverse(e)) return false;
-      }
+      for (int r = 0; r < n; ++r)
+        if (seed(e, ~(1u << r)) && !traverse(e)) return false;
       return true;
     }
     if (n < 2) return true;
-    for (uint32_t mask = 1; mask <= (1u << n) - 2; ++mask) {
-      bubble_ = PlainBubble{{e}, {e}, {}, false};
-      blocked_.clear();
-      for (int k = 0; k < n; ++k) {
-        if (mask >> k & 1u)
-          blocked_.push_back(entrance.outWarp(k).sector);
-        else
-          bubble_.sectors.push_back(entrance.outWarp(k).sector);
-      }
-      if (bubble_.sectors.size() > limit()) continue;
-      if (!traverse(e)) return false;
-    }
+    for (uint32_t mask = 1; mask <= (1u << n) - 2; ++mask)
+      if (seed(e, mask) && !traverse(e)) return false;
     return true;
+  }
+
+  // Seeds the bubble at e, the neighbours of the mask's bits outside and the
+  // others inside. A neighbour that is e itself (a warp to itself) goes in
+  // neither list. False when there is nothing to grow: the seed is the
+  // entrance alone, or too large.
+  bool seed(uint16_t e, uint32_t mask) {
+    const QVSector& entrance = map_.sector(e);
+    bubble_ = PlainBubble{{e}, {e}, {}, false};
+    blocked_.clear();
+    for (int k = 0; k < entrance.outCount(); ++k) {
+      const uint16_t t = entrance.outWarp(k).sector;
+      if (t == e) continue;
+      if (mask >> k & 1u)
+        blocked_.push_back(t);
+      else
+        bubble_.sectors.push_back(t);
+    }
+    return bubble_.sectors.size() > 1 && bubble_.sectors.size() <= limit();
   }
 
   bool uncharted(uint16_t s, bool asTarget) const {

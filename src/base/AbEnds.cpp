@@ -110,6 +110,23 @@ const char* usageReason(unsigned long code) {
 
 void onAllocationFailure() { OutOfMemory(); }
 
+// Ends the run as SIGQUIT ends a program, core dump included, once the
+// terminal and the temporary file are seen to: the handler is reset on
+// entry and does not hold the signal back, so raising it again takes the
+// default action at once.
+void QuitCatcher(int signal) {
+  cleanUp();
+  raise(signal);
+}
+
+// A signal that the caller chose to ignore (as nohup does with hangups)
+// stays ignored.
+void installUnlessIgnored(int number, const struct sigaction& action) {
+  struct sigaction inherited {};
+  sigaction(number, nullptr, &inherited);
+  if (inherited.sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
+}
+
 }  // namespace
 
 void BadUsage(const char* data, unsigned long code) {
@@ -223,14 +240,17 @@ void InstallAbnormalEndHandlers() {
   action.sa_handler = AbortCatcher;
   action.sa_mask = endingSignals();
   sigaction(SIGINT, &action, nullptr);
-  // A hangup or termination that the caller chose to ignore (as nohup
-  // does) stays ignored.
-  for (int number : {SIGTERM, SIGHUP}) {
-    struct sigaction inherited {};
-    sigaction(number, nullptr, &inherited);
-    if (inherited.sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
-  }
+  for (int number : {SIGTERM, SIGHUP}) installUnlessIgnored(number, action);
+  struct sigaction quit {};
+  quit.sa_handler = QuitCatcher;
+  quit.sa_mask = endingSignals();
+  sigdelset(&quit.sa_mask, SIGQUIT);
+  quit.sa_flags = SA_RESETHAND | SA_NODEFER;
+  installUnlessIgnored(SIGQUIT, quit);
   // A reader that quits early makes writes to standard output fail; the
   // run still finishes its files.
   std::signal(SIGPIPE, SIG_IGN);
+  // A write beyond the file-size limit fails, and is reported, as any
+  // failed write is.
+  std::signal(SIGXFSZ, SIG_IGN);
 }

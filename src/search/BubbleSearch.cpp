@@ -218,6 +218,12 @@ bool BubbleSearch::mustFail(uint32_t blockedMask, int n) const {
 // Seeds a bubble at entrance e with the neighbours whose bit is clear in
 // `blockedMask` inside and the others outside, then grows it. A seed that
 // alone exceeds the size limit cannot become a bubble and is skipped.
+//
+// A sector may warp to itself, and so be one of its own neighbours. The
+// entrance is always inside, whichever side its mask puts it on, so it is
+// never drawn in as a neighbour: a bubble holding it twice would count and
+// list it twice. An attempt left with the entrance alone has nothing to
+// grow and is skipped.
 bool BubbleSearch::tryAttempt(uint16_t e, uint32_t blockedMask) {
   attempt_ += 2;
   const SearchMap::Node& entrance = map_.node(e);
@@ -228,13 +234,14 @@ bool BubbleSearch::tryAttempt(uint16_t e, uint32_t blockedMask) {
   stamp_[e] = attempt_;
   uint32_t inside = 0;
   for (int k = 0; k < entrance.outCount; ++k)
-    if (!(blockedMask >> k & 1u)) ++inside;
-  if (1 + inside > limits_.bubbleCapacity()) return true;
+    if (!(blockedMask >> k & 1u) && entrance.out[k] != e) ++inside;
+  if (inside == 0 || 1 + inside > limits_.bubbleCapacity()) return true;
   for (int k = 0; k < entrance.outCount; ++k) {
     const uint16_t t = entrance.out[k];
+    if (t == e) continue;
     if (!(blockedMask >> k & 1u))
       addMember(t);
-    else if (!isMember(t))
+    else
       stamp_[t] = attempt_ + 1;
   }
   return traverseBubble();

@@ -1,8 +1,11 @@
 #include "search/Trimming.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
+#include "base/AbEnds.h"
 #include "search/QVBubble.h"
 
 namespace {
@@ -68,14 +71,21 @@ class Survivors {
   // Per sector number, together since a visit reads them for each sector
   // of its bubble: mark == marker_ for the sectors of the bubble being
   // visited; how many survivors hold the sector; the latest of them, and
-  // the chain of the earlier ones in holderLinks_ (kNoHolder when none).
+  // the chain of the earlier ones in holderLinks_ (kNoHolder when none; set
+  // with the first holder). All zero at first.
   struct SectorState {
-    uint32_t mark = 0;
-    uint32_t holderCount = 0;
-    uint32_t latestHolder = 0;
-    uint32_t earlierHolders = kNoHolder;
+    uint32_t mark;
+    uint32_t holderCount;
+    uint32_t latestHolder;
+    uint32_t earlierHolders;
   };
-  std::vector<SectorState> sector_;
+  // The table has room for every sector number but is taken zeroed from
+  // the system, so that only the pages of the numbers in use are touched:
+  // trimming in a small universe costs a page of it, not a megabyte.
+  struct Free {
+    void operator()(SectorState* table) const { std::free(table); }
+  };
+  std::unique_ptr<SectorState[], Free> sector_;
   uint32_t marker_ = 0;
   // Per survivor, in the order found: its summary and its distinct sectors.
   std::vector<Summary> survivor_;
@@ -97,8 +107,10 @@ Survivors::Survivors(const QVBubbleSet& set)
       distinct_(set.count()),
       signature_(set.count()),
       survives_(set.count(), 0),
-      sector_(kSectorNumbers),
+      sector_(static_cast<SectorState*>(
+          std::calloc(kSectorNumbers, sizeof(SectorState)))),
       survivorStart_(1, 0) {
+  if (sector_ == nullptr) OutOfMemory();
   for (uint32_t i = 0; i < set.count(); ++i) countSectors(i);
   const std::vector<uint32_t> order = visitingOrder();
   // The order jumps all over the pool: fetch the bubbles a few visits ahead.
@@ -171,7 +183,7 @@ void Survivors::fetchSectorStates(const QVBubbleSet::Entry& e) const {
 // A marker no sector carries yet.
 void Survivors::freshMarker() {
   if (++marker_ != 0) return;
-  for (SectorState& state : sector_) state.mark = 0;
+  for (size_t s = 0; s < kSectorNumbers; ++s) sector_[s].mark = 0;
   marker_ = 1;
 }
 
@@ -286,7 +298,9 @@ void Survivors::addSurvivor(const Summary& bubble) {
     if (state.mark != marker_) continue;
     state.mark = 0;
     survivorSectors_.push_back(sectors[k]);
-    if (state.holderCount++ != 0) {
+    if (state.holderCount++ == 0) {
+      state.earlierHolders = kNoHolder;
+    } else {
       holderLinks_.push_back(
           HolderLink{state.latestHolder, state.earlierHolders});
       state.earlierHolders = uint32_t(holderLinks_.size() - 1);

@@ -1,9 +1,11 @@
 #include "TestSupport.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -42,6 +44,28 @@ TempDir::~TempDir() {
 
 std::vector<std::string> TempDir::listing() const {
   return listDirectory(path_);
+}
+
+bool becomeNobody() {
+  return setgroups(0, nullptr) == 0 && setgid(kNobodyGroup) == 0 &&
+         setuid(kNobody) == 0;
+}
+
+bool nobodyReaches(const std::string& path) {
+  const pid_t child = fork();
+  if (child == 0)
+    _exit(becomeNobody() && access(path.c_str(), F_OK) == 0 ? 0 : 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return exitStatus(status) == 0;
+}
+
+ProgramCopy::ProgramCopy() : path_(dir_.file("zarnook")) {
+  std::string program;
+  if (!readFile(programPath(), program)) std::abort();
+  writeFile(path_, program);
+  if (chmod(path_.c_str(), 0755) != 0 || chmod(dir_.path().c_str(), 0755) != 0)
+    std::abort();
 }
 
 std::string lastLine(const std::string& text) {

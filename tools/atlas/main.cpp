@@ -7,32 +7,26 @@
 
 #include <getopt.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "base/AbEnds.h"
 #include "AtlasBubbles.h"
 #include "AtlasJson.h"
 #include "AtlasMap.h"
 #include "AtlasPage.h"
 #include "BubbleReport.h"
+#include "Companion.h"
+#include "base/AbEnds.h"
 
 namespace {
 
-const char* const kProgram = "zarnook-atlas";
-
-// Exit statuses.
-constexpr int kFailed = 1;    // the report or the map unreadable or
-                              // malformed, or the output not written
-constexpr int kBadUsage = 2;  // the command line is wrong
+using cli::badUsage;
+using cli::failure;
+using cli::kFailed;
 
 const char* const kHelp =
     "Usage: zarnook-atlas [OPTION]... REPORT\n"
@@ -42,7 +36,8 @@ const char* const kHelp =
     "  -d, --db=FILE       the binary sector database the report came from\n"
     "  -s, --sectors=FILE  its sector data file\n"
     "  -p, --plots=FILE    its capture of course plots\n"
-    "  -n, --universe=N    the number of sectors in the universe, as zarnook's\n"
+    "  -n, --universe=N    the number of sectors in the universe, as "
+    "zarnook's\n"
     "                      /n (default: the database's, else the highest\n"
     "                      sector the map names)\n"
     "  -H, --home=N        count each bubble's distance from sector N\n"
@@ -73,27 +68,6 @@ struct Settings {
   std::string report;
 };
 
-[[noreturn]] void badUsage(const std::string& message) {
-  std::cerr << kProgram << ": " << message << "\n"
-            << "Try '" << kProgram << " --help' for more information.\n";
-  std::exit(kBadUsage);
-}
-
-[[noreturn]] void failure(const std::string& message) {
-  std::cerr << kProgram << ": " << message << "\n";
-  std::exit(kFailed);
-}
-
-long sectorNumber(const char* text, const char* what) {
-  char* end = nullptr;
-  errno = 0;
-  const long n = std::strtol(text, &end, 10);
-  if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || n < 1 ||
-      n > 65535)
-    badUsage(std::string("invalid ") + what + " '" + text + "' (1 to 65535)");
-  return n;
-}
-
 std::string fileName(const char* text, const char* what) {
   if (*text == '\0') badUsage(std::string("empty ") + what + " file name");
   return text;
@@ -114,8 +88,8 @@ Settings readArguments(int argc, char** argv) {
   Settings settings;
   opterr = 0;
   int c;
-  while ((c = getopt_long(argc, argv, ":d:s:p:n:H:jo:hV", kOptions,
-                          nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, ":d:s:p:n:H:jo:hV", kOptions, nullptr)) !=
+         -1) {
     switch (c) {
       case 'd':
         settings.map.database = fileName(optarg, "database");
@@ -127,10 +101,11 @@ Settings readArguments(int argc, char** argv) {
         settings.map.plots = fileName(optarg, "plot capture");
         break;
       case 'n':
-        settings.map.universe = uint16_t(sectorNumber(optarg, "universe size"));
+        settings.map.universe =
+            uint16_t(cli::smallNumber(optarg, "universe size"));
         break;
       case 'H':
-        settings.home = sectorNumber(optarg, "home sector");
+        settings.home = cli::smallNumber(optarg, "home sector");
         settings.homeGiven = true;
         break;
       case 'j':
@@ -143,16 +118,10 @@ Settings readArguments(int argc, char** argv) {
         std::cout << kHelp;
         std::exit(0);
       case 'V':
-        std::cout << kProgram << " " << ZARNOOK_VERSION << "\n";
+        std::cout << "zarnook-atlas " << ZARNOOK_VERSION << "\n";
         std::exit(0);
-      case ':':
-        badUsage(std::string("option '") + argv[optind - 1] +
-                 "' needs a value");
       default:
-        badUsage("unknown option '" +
-                 (optopt != 0 ? std::string("-") + char(optopt)
-                              : std::string(argv[optind - 1])) +
-                 "'");
+        cli::badOption(c, argv);
     }
   }
   if (!settings.map.any()) {
@@ -161,19 +130,8 @@ Settings readArguments(int argc, char** argv) {
     if (settings.map.universe != 0)
       badUsage("--universe needs a map (--db, --sectors or --plots)");
   }
-  if (optind == argc) badUsage("no report named");
-  if (optind + 1 < argc)
-    badUsage(std::string("one report only, not also '") + argv[optind + 1] +
-             "'");
-  settings.report = argv[optind];
+  settings.report = cli::onlyReport(argc, argv, optind);
   return settings;
-}
-
-std::vector<report::Bubble> readBubbles(const std::string& name) {
-  std::vector<report::Bubble> bubbles;
-  std::string message;
-  if (!report::readReportFile(name, bubbles, message)) failure(message);
-  return bubbles;
 }
 
 // The atlas without a map, or with the map's distances from home.
@@ -189,8 +147,8 @@ atlas::Atlas makeAtlas(const Settings& settings,
       failure(error);
     if (settings.home > made.universe)
       badUsage("home sector " + std::to_string(settings.home) +
-               " is outside the universe of " +
-               std::to_string(made.universe) + " sectors");
+               " is outside the universe of " + std::to_string(made.universe) +
+               " sectors");
     made.hasMap = true;
     made.home = uint16_t(settings.home);
     warpsFromHome = atlas::warpsFrom(map, made.home);
@@ -207,18 +165,8 @@ void writeAtlas(const atlas::Atlas& made, const Settings& settings) {
     atlas::writeJson(made, text);
   else
     atlas::writePage(made, text);
-  if (settings.output == "-") {
-    std::cout << text.str();
-    std::cout.flush();
-    if (!std::cout) failure("cannot write to standard output");
-    return;
-  }
-  std::ofstream file(settings.output);
-  if (!file)
-    failure("cannot create " + settings.output + ": " + std::strerror(errno));
-  file << text.str();
-  file.close();
-  if (!file) failure("cannot write " + settings.output);
+  cli::writeOutput(settings.output,
+                   [&](std::ostream& out) { out << text.str(); });
 }
 
 }  // namespace
@@ -226,10 +174,11 @@ void writeAtlas(const atlas::Atlas& made, const Settings& settings) {
 int main(int argc, char** argv) {
   // The program's own code ends a failing run on standard error, since
   // standard output may be the atlas; memory exhaustion too.
+  cli::setProgram("zarnook-atlas");
   DivertAbnormalEnds(stderr, "zarnook-atlas:", kFailed);
   std::set_new_handler([] { OutOfMemory(); });
   const Settings settings = readArguments(argc, argv);
-  const std::vector<report::Bubble> bubbles = readBubbles(settings.report);
+  const std::vector<report::Bubble> bubbles = cli::readBubbles(settings.report);
   writeAtlas(makeAtlas(settings, bubbles), settings);
   return 0;
 }

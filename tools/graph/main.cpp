@@ -6,26 +6,19 @@
 
 #include <getopt.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "BubbleGraph.h"
 #include "BubbleReport.h"
+#include "Companion.h"
 
 namespace {
 
-const char* const kProgram = "zarnook-graph";
-
-// Exit statuses.
-constexpr int kFailed = 1;    // report unreadable or malformed, no such
-                              // bubble, output not written
-constexpr int kBadUsage = 2;  // the command line is wrong
+using cli::badUsage;
+using cli::failure;
 
 const char* const kHelp =
     "Usage: zarnook-graph [OPTION]... REPORT\n"
@@ -58,47 +51,10 @@ const char* const kHelp =
 struct Settings {
   long entrance = 0;  // 0: every bubble
   bool largest = false;
-  unsigned columns = 0;  // 0: as many as make a square grid
+  unsigned columns = 0;      // 0: as many as make a square grid
   std::string output = "-";  // "-": standard output
   std::string report;
 };
-
-[[noreturn]] void badUsage(const std::string& message) {
-  std::cerr << kProgram << ": " << message << "\n"
-            << "Try '" << kProgram << " --help' for more information.\n";
-  std::exit(kBadUsage);
-}
-
-[[noreturn]] void failure(const std::string& message) {
-  std::cerr << kProgram << ": " << message << "\n";
-  std::exit(kFailed);
-}
-
-// A number of 1 to 65535 written in digits only, or 0 when it is not one.
-long smallNumber(const char* text) {
-  char* end = nullptr;
-  errno = 0;
-  const long n = std::strtol(text, &end, 10);
-  if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || n < 1 ||
-      n > 65535)
-    return 0;
-  return n;
-}
-
-long sectorNumber(const char* text) {
-  const long n = smallNumber(text);
-  if (n == 0)
-    badUsage(std::string("invalid sector number '") + text + "' (1 to 65535)");
-  return n;
-}
-
-unsigned columnCount(const char* text) {
-  const long n = smallNumber(text);
-  if (n == 0)
-    badUsage(std::string("invalid number of columns '") + text +
-             "' (1 to 65535)");
-  return unsigned(n);
-}
 
 Settings readArguments(int argc, char** argv) {
   static const option kOptions[] = {
@@ -115,13 +71,14 @@ Settings readArguments(int argc, char** argv) {
   while ((c = getopt_long(argc, argv, ":e:lc:o:hV", kOptions, nullptr)) != -1) {
     switch (c) {
       case 'e':
-        settings.entrance = sectorNumber(optarg);
+        settings.entrance = cli::smallNumber(optarg, "sector number");
         break;
       case 'l':
         settings.largest = true;
         break;
       case 'c':
-        settings.columns = columnCount(optarg);
+        settings.columns =
+            unsigned(cli::smallNumber(optarg, "number of columns"));
         break;
       case 'o':
         settings.output = optarg;
@@ -131,33 +88,16 @@ Settings readArguments(int argc, char** argv) {
         std::cout << kHelp;
         std::exit(0);
       case 'V':
-        std::cout << kProgram << " " << ZARNOOK_VERSION << "\n";
+        std::cout << "zarnook-graph " << ZARNOOK_VERSION << "\n";
         std::exit(0);
-      case ':':
-        badUsage(std::string("option '") + argv[optind - 1] +
-                 "' needs a value");
       default:
-        badUsage("unknown option '" +
-                 (optopt != 0 ? std::string("-") + char(optopt)
-                              : std::string(argv[optind - 1])) +
-                 "'");
+        cli::badOption(c, argv);
     }
   }
   if (settings.entrance != 0 && settings.largest)
     badUsage("--entrance and --largest do not go together");
-  if (optind == argc) badUsage("no report named");
-  if (optind + 1 < argc)
-    badUsage(std::string("one report only, not also '") + argv[optind + 1] +
-             "'");
-  settings.report = argv[optind];
+  settings.report = cli::onlyReport(argc, argv, optind);
   return settings;
-}
-
-std::vector<report::Bubble> readBubbles(const std::string& name) {
-  std::vector<report::Bubble> bubbles;
-  std::string message;
-  if (!report::readReportFile(name, bubbles, message)) failure(message);
-  return bubbles;
 }
 
 std::vector<const graph::Bubble*> chosen(
@@ -186,27 +126,17 @@ void writeGraph(const std::vector<const graph::Bubble*>& bubbles,
   const unsigned columns = settings.columns != 0
                                ? settings.columns
                                : graph::gridColumns(bubbles.size());
-  const std::string& output = settings.output;
-  if (output == "-") {
-    graph::writeDot(bubbles, columns, std::cout);
-    std::cout.flush();
-    if (!std::cout)
-      failure(std::string("cannot write the graph to standard output: ") +
-              std::strerror(errno));
-    return;
-  }
-  std::ofstream file(output);
-  if (!file) failure("cannot create " + output + ": " + std::strerror(errno));
-  graph::writeDot(bubbles, columns, file);
-  file.close();
-  if (!file) failure("cannot write " + output + ": " + std::strerror(errno));
+  cli::writeOutput(settings.output, [&](std::ostream& out) {
+    graph::writeDot(bubbles, columns, out);
+  });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  cli::setProgram("zarnook-graph");
   const Settings settings = readArguments(argc, argv);
-  const std::vector<graph::Bubble> bubbles = readBubbles(settings.report);
+  const std::vector<graph::Bubble> bubbles = cli::readBubbles(settings.report);
   writeGraph(chosen(bubbles, settings), settings);
   return 0;
 }
