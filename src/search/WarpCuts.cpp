@@ -135,21 +135,23 @@ class WarpCuts::Dominators {
   }
 
  private:
+  // The next sectors of the search from s: along the warps from the root,
+  // against them to it; the previous ones the other way round.
   template <typename Visit>
   void forEachSuccessor(uint16_t s, Visit visit) const {
-    const SearchMap::Node& node = map_.node(s);
-    if (direction_ == kFromRoot) {
-      for (int k = 0; k < node.outCount; ++k) visitInside(node.out[k], visit);
-    } else {
-      const uint16_t* sources = map_.inSources(node);
-      for (uint32_t k = 0; k < node.inCount; ++k) visitInside(sources[k], visit);
-    }
+    forEachAcross(s, direction_ == kFromRoot, visit);
   }
 
   template <typename Visit>
   void forEachPredecessor(uint16_t s, Visit visit) const {
+    forEachAcross(s, direction_ == kToRoot, visit);
+  }
+
+  // The members of the component that s warps to, or that warp to s.
+  template <typename Visit>
+  void forEachAcross(uint16_t s, bool alongWarps, Visit visit) const {
     const SearchMap::Node& node = map_.node(s);
-    if (direction_ == kToRoot) {
+    if (alongWarps) {
       for (int k = 0; k < node.outCount; ++k) visitInside(node.out[k], visit);
     } else {
       const uint16_t* sources = map_.inSources(node);
