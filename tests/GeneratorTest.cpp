@@ -229,13 +229,23 @@ TEST(GeneratorTest, PlainShapes) {
     };
     const std::string name = shape;
     for (unsigned s = 1; s <= 400; ++s) {
-      if (name == "lattice") EXPECT_EQ(6u, warps[s].size()) << s;
-      if (name == "tree" && s > 1) EXPECT_TRUE(has(s / 2, s)) << s;
-      if (name == "chain" && s > 1) EXPECT_TRUE(has(s - 1, s)) << s;
+      if (name == "lattice") {
+        EXPECT_EQ(6u, warps[s].size()) << s;
+      }
+      if (name == "tree" && s > 1) {
+        EXPECT_TRUE(has(s / 2, s)) << s;
+      }
+      if (name == "chain" && s > 1) {
+        EXPECT_TRUE(has(s - 1, s)) << s;
+      }
       const bool twoWay = name != "one-way" && name != "funnel";
       for (unsigned t : warps[s]) {
-        if (name == "one-way") EXPECT_FALSE(has(t, s)) << s << " to " << t;
-        if (twoWay) EXPECT_TRUE(has(t, s)) << s << " to " << t;
+        if (name == "one-way") {
+          EXPECT_FALSE(has(t, s)) << s << " to " << t;
+        }
+        if (twoWay) {
+          EXPECT_TRUE(has(t, s)) << s << " to " << t;
+        }
       }
     }
     expectCleanRun(
