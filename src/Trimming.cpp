@@ -94,12 +94,12 @@ class Survivors {
 
 Survivors::Survivors(const QVBubbleSet& set)
     : set_(set),
-      distinct_(set.count()),
-      signature_(set.count()),
-      survives_(set.count(), 0),
+      distinct_(set.heldCount()),
+      signature_(set.heldCount()),
+      survives_(set.heldCount(), 0),
       sector_(kSectorNumbers),
       survivorStart_(1, 0) {
-  for (uint32_t i = 0; i < set.count(); ++i) countSectors(i);
+  for (uint32_t i = 0; i < set.heldCount(); ++i) countSectors(i);
   const std::vector<uint32_t> order = visitingOrder();
   // The order jumps all over the pool: fetch the bubbles a few visits ahead.
   constexpr size_t kAhead = 8;
@@ -126,7 +126,7 @@ Survivors::Survivors(const QVBubbleSet& set)
 // Largest first, then fewest entrances, most distinct sectors, latest:
 // stable counting sorts by each key, from the least important one up.
 std::vector<uint32_t> Survivors::visitingOrder() const {
-  const uint32_t n = set_.count();
+  const uint32_t n = set_.heldCount();
   uint32_t mostSectors = 0;
   for (const QVBubbleSet::Entry& e : set_.entries_)
     mostSectors = std::max(mostSectors, e.sectorCount);
@@ -298,8 +298,8 @@ void Survivors::addSurvivor(const Summary& bubble) {
 
 std::vector<bool> survivingBubbles(const QVBubbleSet& set) {
   const Survivors survivors(set);
-  std::vector<bool> survives(set.count());
-  for (uint32_t i = 0; i < set.count(); ++i)
+  std::vector<bool> survives(set.heldCount());
+  for (uint32_t i = 0; i < set.heldCount(); ++i)
     survives[i] = survivors.survives(i);
   return survives;
 }

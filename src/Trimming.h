@@ -10,7 +10,7 @@
 
 class QVBubbleSet;
 
-// For each bubble of `set`, in order, whether no other bubble of the set
+// For each bubble held by `set`, in order, whether no other bubble it holds
 // makes it redundant.
 std::vector<bool> survivingBubbles(const QVBubbleSet& set);
 

@@ -187,7 +187,8 @@ std::FILE* createReport(const RunFiles& files) {
 }
 
 void searchAndReport(std::FILE* report) {
-  QVBubbleSet prospects(Globals::maxBubbles);
+  QVBubbleSet prospects(Globals::maxBubbles,
+                        QVBubbleSet::Keeping::worthTrimming);
   QVBubbleSet results(Globals::maxBubbles);
 
   say("\nSetting one-way warp status for sector:        ");
