@@ -18,12 +18,20 @@ constexpr size_t kSectorNumbers = size_t(UINT16_MAX) + 1;
 // "B makes A redundant" (B contains A, and B comes later or A does not
 // contain B in turn) is transitive, so a bubble is redundant exactly when a
 // surviving bubble makes it redundant. A bubble that makes A redundant has
-// at least as many sectors, no more entrances and at least as many distinct
-// sectors, and comes later when it ties with A on all three; so the bubbles
-// are visited in that order, and each is compared only with the survivors
-// found before it: those that hold its sector held by the fewest survivors.
-// A 64-bit signature of each bubble's sectors (one bit per sector hash)
-// turns most of them away before any sectors are compared.
+// at least as many distinct sectors, at least as many sectors and no more
+// entrances, and comes later when it ties with A on all three; so the
+// bubbles are visited in that order, and each is compared only with
+// survivors found before it that can contain it:
+// - those with the same distinct sectors, found by a hash of the set;
+// - those with more distinct sectors that hold its sector held by the
+//   fewest survivors, oldest (largest) first, up to the first that is no
+//   larger than it.
+// A survivor that holds more than half of all the sectors in the set is
+// kept as the list of the sectors it lacks and compared with every smaller
+// bubble: it holds one exactly when the bubble has none of them. A 64-bit
+// signature of each bubble's sectors (one bit per sector hash) and the
+// lowest and highest of them turn most survivors away before any sectors
+// are compared.
 class Survivors {
  public:
   explicit Survivors(const QVBubbleSet& set);
@@ -38,10 +46,17 @@ class Survivors {
     constexpr int kIndexShift = 32 - 6;             // 2^6 = 64 bits
     return uint64_t(1) << ((uint32_t(s) * kGoldenRatio) >> kIndexShift);
   }
+  // A sector's share of the hash of a set: the sum over its sectors, so
+  // that the order of the sectors does not matter.
+  static uint64_t hashOf(uint16_t s) {
+    uint64_t h = (uint64_t(s) + 1) * 0x9E3779B97F4A7C15u;  // 2^64 / phi
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9u;
+    return h ^ (h >> 29);
+  }
   const QVBubbleSet::Entry& entry(uint32_t i) const { return set_.entries_[i]; }
   void fetchSectorStates(const QVBubbleSet::Entry& e) const;
   void freshMarker();
-  uint16_t markSectors(const QVBubbleSet::Entry& e);
   void countSectors(uint32_t i);
   bool extendsPrevious(uint32_t i) const;
   std::vector<uint32_t> visitingOrder() const;
@@ -51,45 +66,67 @@ class Survivors {
   // What the comparisons read of a bubble, in one place.
   struct Summary {
     uint64_t signature;
+    uint64_t setHash;
     uint32_t bubble;
     uint32_t sectorCount;
     uint32_t distinct;
-    uint32_t entranceCount;
+    uint16_t lowest;
+    uint16_t highest;
+    uint8_t entranceCount;
+    bool listsLacking;  // a survivor listed by the sectors it lacks
   };
-  Summary summaryOf(uint32_t i) const;
+  Summary visit(uint32_t i, uint16_t& key);
   bool isMadeRedundant(const Summary& bubble, uint16_t key) const;
+  bool equalSetMakesRedundant(const Summary& bubble) const;
   bool makesRedundant(uint32_t survivor, const Summary& inner) const;
-  void addSurvivor(const Summary& bubble);
+  bool holdsMarked(uint32_t survivor, uint32_t marked) const;
+  void addSurvivor(Summary bubble);
+  void listHeld(uint32_t survivor);
+  void listLacking();
+  void addToHashTable(uint32_t survivor);
+  struct HashSlot;
+  void placeInHashTable(const HashSlot& entry);
 
   const QVBubbleSet& set_;
   std::vector<uint32_t> distinct_;  // by bubble: distinct sectors
   std::vector<uint64_t> signature_;
   std::vector<uint8_t> survives_;
+  uint32_t highest_ = 0;  // the highest sector number of the set
   // Per sector number, together since a visit reads them for each sector
   // of its bubble: mark == marker_ for the sectors of the bubble being
-  // visited; how many survivors hold the sector; the latest of them, and
-  // the chain of the earlier ones in holderLinks_ (kNoHolder when none).
+  // visited; how many survivors listed by their sectors hold the sector;
+  // the chain of them, oldest first (kNoHolder when none).
   struct SectorState {
     uint32_t mark = 0;
     uint32_t holderCount = 0;
-    uint32_t latestHolder = 0;
-    uint32_t earlierHolders = kNoHolder;
+    uint32_t firstHolder = kNoHolder;
+    uint32_t lastHolder = kNoHolder;
   };
+  static constexpr uint32_t kNoHolder = UINT32_MAX;
   std::vector<SectorState> sector_;
   uint32_t marker_ = 0;
-  // Per survivor, in the order found: its summary and its distinct sectors.
+  // Per survivor, in the order found: its summary and its distinct sectors,
+  // or the sectors it lacks.
   std::vector<Summary> survivor_;
   std::vector<uint64_t> survivorStart_;
   std::vector<uint16_t> survivorSectors_;
-  // The earlier survivors holding each sector, as chains of links, latest
-  // first: one pool rather than a list per sector spares an allocation for
-  // every sector of every survivor.
+  // The survivors listed by the sectors they lack, in the order found.
+  std::vector<uint32_t> lackingSurvivors_;
+  // The survivors holding each sector, as chains of links: one pool rather
+  // than a list per sector spares an allocation for every sector of every
+  // survivor.
   struct HolderLink {
     uint32_t survivor;
     uint32_t next;
   };
-  static constexpr uint32_t kNoHolder = UINT32_MAX;
   std::vector<HolderLink> holderLinks_;
+  // The survivors by the hash of their set, open addressing with linear
+  // probing, at most half full; kNoHolder marks an empty slot.
+  struct HashSlot {
+    uint64_t setHash;
+    uint32_t survivor;
+  };
+  std::vector<HashSlot> hashTable_;
 };
 
 Survivors::Survivors(const QVBubbleSet& set)
@@ -98,7 +135,8 @@ Survivors::Survivors(const QVBubbleSet& set)
       signature_(set.heldCount()),
       survives_(set.heldCount(), 0),
       sector_(kSectorNumbers),
-      survivorStart_(1, 0) {
+      survivorStart_(1, 0),
+      hashTable_(16, HashSlot{0, kNoHolder}) {
   for (uint32_t i = 0; i < set.heldCount(); ++i) countSectors(i);
   const std::vector<uint32_t> order = visitingOrder();
   // The order jumps all over the pool: fetch the bubbles a few visits ahead.
@@ -115,15 +153,15 @@ Survivors::Survivors(const QVBubbleSet& set)
     }
     if (k + kNear < order.size()) fetchSectorStates(entry(order[k + kNear]));
     const uint32_t i = order[k];
-    const uint16_t key = markSectors(entry(i));
-    const Summary bubble = summaryOf(i);
+    uint16_t key = 0;
+    const Summary bubble = visit(i, key);
     if (isMadeRedundant(bubble, key)) continue;
     survives_[i] = 1;
     addSurvivor(bubble);
   }
 }
 
-// Largest first, then fewest entrances, most distinct sectors, latest:
+// Most distinct sectors first, then most sectors, fewest entrances, latest:
 // stable counting sorts by each key, from the least important one up.
 std::vector<uint32_t> Survivors::visitingOrder() const {
   const uint32_t n = set_.heldCount();
@@ -136,14 +174,14 @@ std::vector<uint32_t> Survivors::visitingOrder() const {
   // Each key is gathered in bubble order first: the sorts look it up in
   // the order they have reached, all over the set.
   std::vector<uint32_t> key(n);
-  for (uint32_t i = 0; i < n; ++i) key[i] = mostSectors - distinct_[i];
-  sortStably(order, spare, key, mostSectors + 1);
   uint32_t i = 0;
   for (const QVBubbleSet::Entry& e : set_.entries_) key[i++] = e.entranceCount;
   sortStably(order, spare, key, UINT8_MAX + 1);  // entrance counts are bytes
   i = 0;
   for (const QVBubbleSet::Entry& e : set_.entries_)
     key[i++] = mostSectors - e.sectorCount;
+  sortStably(order, spare, key, mostSectors + 1);
+  for (i = 0; i < n; ++i) key[i] = mostSectors - distinct_[i];
   sortStably(order, spare, key, mostSectors + 1);
   return order;
 }
@@ -175,25 +213,6 @@ void Survivors::freshMarker() {
   marker_ = 1;
 }
 
-// Marks the sectors of a bubble, taking back the marks of the last one,
-// and returns its sector held by the fewest survivors (0 when it has no
-// sectors).
-uint16_t Survivors::markSectors(const QVBubbleSet::Entry& e) {
-  freshMarker();
-  const uint16_t* sectors = set_.sectorsOf(e);
-  uint16_t key = 0;
-  uint32_t fewest = UINT32_MAX;
-  for (uint32_t k = 0; k < e.sectorCount; ++k) {
-    SectorState& state = sector_[sectors[k]];
-    state.mark = marker_;
-    if (state.holderCount < fewest) {
-      fewest = state.holderCount;
-      key = sectors[k];
-    }
-  }
-  return key;
-}
-
 // Counts the distinct sectors of bubble i and makes its signature. A bubble
 // whose sectors extend those of the bubble before it (the candidates of one
 // growth, recorded as it grows, share one block of the pool) goes on from
@@ -216,6 +235,7 @@ void Survivors::countSectors(uint32_t i) {
     sector_[sectors[k]].mark = marker_;
     ++distinct;
     signature |= bitOf(sectors[k]);
+    highest_ = std::max(highest_, uint32_t(sectors[k]));
   }
   distinct_[i] = distinct;
   signature_[i] = signature;
@@ -231,28 +251,65 @@ bool Survivors::extendsPrevious(uint32_t i) const {
          before.sectorCount <= e.sectorCount;
 }
 
-// Bubble i's sectors are marked. A bubble without sectors is held by none,
-// so it is compared with every survivor.
-Survivors::Summary Survivors::summaryOf(uint32_t i) const {
+// Marks the sectors of bubble i, taking back the marks of the last one, and
+// sums it up; `key` becomes its sector held by the fewest survivors listed
+// by their sectors (0 when it has no sectors).
+Survivors::Summary Survivors::visit(uint32_t i, uint16_t& key) {
   const QVBubbleSet::Entry& e = entry(i);
-  return Summary{signature_[i], i, e.sectorCount, distinct_[i],
-                 e.entranceCount};
+  freshMarker();
+  const uint16_t* sectors = set_.sectorsOf(e);
+  Summary bubble{signature_[i], 0,      i,      e.sectorCount, distinct_[i],
+                 UINT16_MAX,    0,      e.entranceCount, false};
+  uint32_t fewest = UINT32_MAX;
+  for (uint32_t k = 0; k < e.sectorCount; ++k) {
+    const uint16_t s = sectors[k];
+    SectorState& state = sector_[s];
+    if (state.mark == marker_) continue;
+    state.mark = marker_;
+    bubble.setHash += hashOf(s);
+    bubble.lowest = std::min(bubble.lowest, s);
+    bubble.highest = std::max(bubble.highest, s);
+    if (state.holderCount < fewest) {
+      fewest = state.holderCount;
+      key = s;
+    }
+  }
+  return bubble;
 }
 
-// Compares the bubble only with the survivors that hold `key`, one of its
-// sectors: every survivor that contains it does.
+// Bubble's sectors are marked.
 bool Survivors::isMadeRedundant(const Summary& bubble, uint16_t key) const {
+  if (equalSetMakesRedundant(bubble)) return true;
+  for (uint32_t survivor : lackingSurvivors_) {
+    if (survivor_[survivor].distinct <= bubble.distinct) break;
+    if (makesRedundant(survivor, bubble)) return true;
+  }
   if (bubble.sectorCount == 0) {
+    // Held by no sector: every larger survivor holds it.
     for (uint32_t k = 0; k < survivor_.size(); ++k)
       if (makesRedundant(k, bubble)) return true;
     return false;
   }
-  const SectorState& state = sector_[key];
-  if (state.holderCount == 0) return false;
-  if (makesRedundant(state.latestHolder, bubble)) return true;
-  for (uint32_t link = state.earlierHolders; link != kNoHolder;
-       link = holderLinks_[link].next)
-    if (makesRedundant(holderLinks_[link].survivor, bubble)) return true;
+  for (uint32_t link = sector_[key].firstHolder; link != kNoHolder;
+       link = holderLinks_[link].next) {
+    const uint32_t survivor = holderLinks_[link].survivor;
+    if (survivor_[survivor].distinct <= bubble.distinct) break;
+    if (makesRedundant(survivor, bubble)) return true;
+  }
+  return false;
+}
+
+// Compares the bubble with the survivors whose sectors have the same hash.
+bool Survivors::equalSetMakesRedundant(const Summary& bubble) const {
+  const size_t mask = hashTable_.size() - 1;
+  for (size_t slot = size_t(bubble.setHash) & mask;
+       hashTable_[slot].survivor != kNoHolder; slot = (slot + 1) & mask) {
+    const HashSlot& at = hashTable_[slot];
+    if (at.setHash == bubble.setHash &&
+        survivor_[at.survivor].distinct == bubble.distinct &&
+        makesRedundant(at.survivor, bubble))
+      return true;
+  }
   return false;
 }
 
@@ -263,11 +320,10 @@ bool Survivors::makesRedundant(uint32_t survivor, const Summary& inner) const {
   if (outer.sectorCount < inner.sectorCount) return false;
   if (inner.entranceCount < outer.entranceCount) return false;
   if ((inner.signature & ~outer.signature) != 0) return false;
-  uint32_t shared = 0;
-  for (uint64_t k = survivorStart_[survivor]; k < survivorStart_[survivor + 1];
-       ++k)
-    if (sector_[survivorSectors_[k]].mark == marker_) ++shared;
-  if (shared != inner.distinct) return false;
+  if (inner.sectorCount != 0 &&
+      (outer.lowest > inner.lowest || outer.highest < inner.highest))
+    return false;
+  if (!holdsMarked(survivor, inner.distinct)) return false;
   // The survivor contains the bubble, which contains it in turn when they
   // have the same counts and the same distinct sectors.
   const bool mutual = inner.sectorCount == outer.sectorCount &&
@@ -276,9 +332,41 @@ bool Survivors::makesRedundant(uint32_t survivor, const Summary& inner) const {
   return outer.bubble > inner.bubble || !mutual;
 }
 
-void Survivors::addSurvivor(const Summary& bubble) {
+// Whether the survivor holds all `marked` marked sectors.
+bool Survivors::holdsMarked(uint32_t survivor, uint32_t marked) const {
+  const uint16_t* listed = survivorSectors_.data() + survivorStart_[survivor];
+  const uint16_t* end = survivorSectors_.data() + survivorStart_[survivor + 1];
+  if (survivor_[survivor].listsLacking) {
+    for (; listed != end; ++listed)
+      if (sector_[*listed].mark == marker_) return false;
+    return true;
+  }
+  // Gives up as soon as more of its sectors are unmarked than it has
+  // beyond the marked ones.
+  uint32_t misses = survivor_[survivor].distinct - marked;
+  for (; listed != end; ++listed)
+    if (sector_[*listed].mark != marker_ && misses-- == 0) return false;
+  return true;
+}
+
+// The bubble's sectors are marked.
+void Survivors::addSurvivor(Summary bubble) {
   const uint32_t survivor = uint32_t(survivor_.size());
+  bubble.listsLacking = 2 * uint64_t(bubble.distinct) > highest_ + 1;
   survivor_.push_back(bubble);
+  if (bubble.listsLacking) {
+    listLacking();
+    lackingSurvivors_.push_back(survivor);
+  } else {
+    listHeld(survivor);
+  }
+  survivorStart_.push_back(survivorSectors_.size());
+  addToHashTable(survivor);
+}
+
+// Lists the survivor's distinct sectors and adds it to their chains.
+void Survivors::listHeld(uint32_t survivor) {
+  const Summary& bubble = survivor_[survivor];
   const uint16_t* sectors = set_.sectorsOf(entry(bubble.bubble));
   for (uint32_t k = 0; k < bubble.sectorCount; ++k) {
     // Each distinct sector once: the marks are taken back as it is added.
@@ -286,14 +374,38 @@ void Survivors::addSurvivor(const Summary& bubble) {
     if (state.mark != marker_) continue;
     state.mark = 0;
     survivorSectors_.push_back(sectors[k]);
-    if (state.holderCount++ != 0) {
-      holderLinks_.push_back(
-          HolderLink{state.latestHolder, state.earlierHolders});
-      state.earlierHolders = uint32_t(holderLinks_.size() - 1);
-    }
-    state.latestHolder = survivor;
+    const uint32_t link = uint32_t(holderLinks_.size());
+    holderLinks_.push_back(HolderLink{survivor, kNoHolder});
+    if (state.holderCount++ == 0)
+      state.firstHolder = link;
+    else
+      holderLinks_[state.lastHolder].next = link;
+    state.lastHolder = link;
   }
-  survivorStart_.push_back(survivorSectors_.size());
+}
+
+// Lists the sectors of the set that the survivor, whose sectors are
+// marked, lacks.
+void Survivors::listLacking() {
+  for (uint32_t s = 0; s <= highest_; ++s)
+    if (sector_[s].mark != marker_) survivorSectors_.push_back(uint16_t(s));
+}
+
+void Survivors::addToHashTable(uint32_t survivor) {
+  if (2 * (size_t(survivor) + 1) > hashTable_.size()) {
+    std::vector<HashSlot> old(2 * hashTable_.size(), HashSlot{0, kNoHolder});
+    old.swap(hashTable_);
+    for (const HashSlot& at : old)
+      if (at.survivor != kNoHolder) placeInHashTable(at);
+  }
+  placeInHashTable(HashSlot{survivor_[survivor].setHash, survivor});
+}
+
+void Survivors::placeInHashTable(const HashSlot& entry) {
+  const size_t mask = hashTable_.size() - 1;
+  size_t slot = size_t(entry.setHash) & mask;
+  while (hashTable_[slot].survivor != kNoHolder) slot = (slot + 1) & mask;
+  hashTable_[slot] = entry;
 }
 
 std::vector<bool> survivingBubbles(const QVBubbleSet& set) {
