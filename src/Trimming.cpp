@@ -1,14 +1,100 @@
 #include "Trimming.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
+#include "PhaseProgress.h"
 #include "QVBubble.h"
 
 namespace {
 
 // Tables indexed by sector number have room for every 16-bit number.
 constexpr size_t kSectorNumbers = size_t(UINT16_MAX) + 1;
+
+// For each sector, the survivors that hold it, in the order they were
+// added, with the entrance count of each beside it: a walk through them
+// reads one cache line after another and turns most of them away without
+// looking elsewhere. Each sector's holders are kept in a chain of nodes
+// that fill up one after the other; the nodes of all sectors come from one
+// pool in large chunks, so the index costs little more than five bytes a
+// holder.
+class HolderIndex {
+ public:
+  static constexpr uint32_t kNodeHolders = 12;  // one 64-byte line a node
+
+  struct Node {
+    uint32_t survivor[kNodeHolders];
+    uint8_t entrances[kNodeHolders];
+    uint32_t next;
+  };
+
+  HolderIndex() : chains_(kSectorNumbers) {}
+
+  uint32_t holderCount(uint16_t s) const { return chains_[s].count; }
+
+  void add(uint16_t s, uint32_t survivor, uint8_t entrances) {
+    Chain& chain = chains_[s];
+    const uint32_t slot = chain.count++ % kNodeHolders;
+    if (slot == 0) {
+      const uint32_t node = newNode();
+      if (chain.count == 1)
+        chain.first = node;
+      else
+        at(chain.last).next = node;
+      chain.last = node;
+    }
+    Node& node = at(chain.last);
+    node.survivor[slot] = survivor;
+    node.entrances[slot] = entrances;
+  }
+
+  // Calls visit(survivor) for each holder of sector s, oldest first, with
+  // at most `entrances` entrances and a number below `below`, until it
+  // returns true; returns whether it did.
+  template <typename Visit>
+  bool anyHolder(uint16_t s, uint8_t entrances, uint32_t below,
+                 Visit visit) const {
+    const Chain& chain = chains_[s];
+    uint32_t left = chain.count;
+    for (uint32_t node = chain.first; left != 0; node = at(node).next) {
+      const Node& holders = at(node);
+      const uint32_t here = std::min(left, kNodeHolders);
+      for (uint32_t k = 0; k < here; ++k) {
+        if (holders.survivor[k] >= below) return false;
+        if (holders.entrances[k] <= entrances && visit(holders.survivor[k]))
+          return true;
+      }
+      left -= here;
+    }
+    return false;
+  }
+
+ private:
+  struct Chain {
+    uint32_t first = 0;
+    uint32_t last = 0;
+    uint32_t count = 0;
+  };
+  static constexpr uint32_t kChunkBits = 16;
+  static constexpr uint32_t kChunkNodes = 1u << kChunkBits;
+
+  Node& at(uint32_t node) {
+    return chunks_[node >> kChunkBits][node & (kChunkNodes - 1)];
+  }
+  const Node& at(uint32_t node) const {
+    return chunks_[node >> kChunkBits][node & (kChunkNodes - 1)];
+  }
+  uint32_t newNode() {
+    if (used_ % kChunkNodes == 0)
+      chunks_.emplace_back(new Node[kChunkNodes]);
+    return used_++;
+  }
+
+  std::vector<Chain> chains_;
+  std::vector<std::unique_ptr<Node[]>> chunks_;
+  uint32_t used_ = 0;
+};
 
 }  // namespace
 
@@ -23,18 +109,17 @@ constexpr size_t kSectorNumbers = size_t(UINT16_MAX) + 1;
 // bubbles are visited in that order, and each is compared only with
 // survivors found before it that can contain it:
 // - those with the same distinct sectors, found by a hash of the set;
-// - those with more distinct sectors that hold its sector held by the
-//   fewest survivors, oldest (largest) first, up to the first that is no
-//   larger than it.
+// - those with more distinct sectors and no more entrances that hold its
+//   sector held by the fewest survivors.
 // A survivor that holds more than half of all the sectors in the set is
-// kept as the list of the sectors it lacks and compared with every smaller
-// bubble: it holds one exactly when the bubble has none of them. A 64-bit
-// signature of each bubble's sectors (one bit per sector hash) and the
-// lowest and highest of them turn most survivors away before any sectors
-// are compared.
+// kept as the list of the sectors it lacks, and compared with every bubble
+// with fewer sectors: it holds one exactly when the bubble has none of
+// them. A 64-bit signature of each bubble's sectors (one bit per sector
+// hash) and the lowest and highest of them turn most survivors away before
+// any sectors are compared.
 class Survivors {
  public:
-  explicit Survivors(const QVBubbleSet& set);
+  Survivors(const QVBubbleSet& set, PhaseProgress* progress);
 
   bool survives(uint32_t i) const { return survives_[i] != 0; }
 
@@ -55,8 +140,9 @@ class Survivors {
     return h ^ (h >> 29);
   }
   const QVBubbleSet::Entry& entry(uint32_t i) const { return set_.entries_[i]; }
-  void fetchSectorStates(const QVBubbleSet::Entry& e) const;
+  void fetchMarks(const QVBubbleSet::Entry& e) const;
   void freshMarker();
+  bool isMarked(uint16_t s) const { return mark_[s] == marker_; }
   void countSectors(uint32_t i);
   bool extendsPrevious(uint32_t i) const;
   std::vector<uint32_t> visitingOrder() const;
@@ -83,60 +169,50 @@ class Survivors {
   void addSurvivor(Summary bubble);
   void listHeld(uint32_t survivor);
   void listLacking();
+  struct HashSlot {
+    uint64_t setHash;
+    uint32_t survivor;
+  };
   void addToHashTable(uint32_t survivor);
-  struct HashSlot;
-  void placeInHashTable(const HashSlot& entry);
+  void placeInHashTable(const HashSlot& slot);
 
   const QVBubbleSet& set_;
   std::vector<uint32_t> distinct_;  // by bubble: distinct sectors
   std::vector<uint64_t> signature_;
   std::vector<uint8_t> survives_;
   uint32_t highest_ = 0;  // the highest sector number of the set
-  // Per sector number, together since a visit reads them for each sector
-  // of its bubble: mark == marker_ for the sectors of the bubble being
-  // visited; how many survivors listed by their sectors hold the sector;
-  // the chain of them, oldest first (kNoHolder when none).
-  struct SectorState {
-    uint32_t mark = 0;
-    uint32_t holderCount = 0;
-    uint32_t firstHolder = kNoHolder;
-    uint32_t lastHolder = kNoHolder;
-  };
-  static constexpr uint32_t kNoHolder = UINT32_MAX;
-  std::vector<SectorState> sector_;
+  // Per sector number: mark_[s] == marker_ for the sectors of the bubble
+  // being visited.
+  std::vector<uint32_t> mark_;
   uint32_t marker_ = 0;
-  // Per survivor, in the order found: its summary and its distinct sectors,
-  // or the sectors it lacks.
+  // Per survivor, in the order found: its summary, and where its sector
+  // list begins: the sectors it lacks, or its distinct sectors when it has
+  // repeats (otherwise its own list in the set serves).
   std::vector<Summary> survivor_;
   std::vector<uint64_t> survivorStart_;
   std::vector<uint16_t> survivorSectors_;
-  // The survivors listed by the sectors they lack, in the order found.
+  // The survivors with more distinct sectors than the bubble being
+  // visited are those numbered below this.
+  uint32_t largerSurvivors_ = 0;
+  uint32_t visitedDistinct_ = UINT32_MAX;
+  // The survivors listed by the sectors they lack, in the order found; the
+  // others by each sector they hold.
   std::vector<uint32_t> lackingSurvivors_;
-  // The survivors holding each sector, as chains of links: one pool rather
-  // than a list per sector spares an allocation for every sector of every
-  // survivor.
-  struct HolderLink {
-    uint32_t survivor;
-    uint32_t next;
-  };
-  std::vector<HolderLink> holderLinks_;
+  HolderIndex holders_;
   // The survivors by the hash of their set, open addressing with linear
-  // probing, at most half full; kNoHolder marks an empty slot.
-  struct HashSlot {
-    uint64_t setHash;
-    uint32_t survivor;
-  };
+  // probing, at most half full; kEmptySlot marks an empty slot.
+  static constexpr uint32_t kEmptySlot = UINT32_MAX;
   std::vector<HashSlot> hashTable_;
 };
 
-Survivors::Survivors(const QVBubbleSet& set)
+Survivors::Survivors(const QVBubbleSet& set, PhaseProgress* progress)
     : set_(set),
       distinct_(set.heldCount()),
       signature_(set.heldCount()),
       survives_(set.heldCount(), 0),
-      sector_(kSectorNumbers),
+      mark_(kSectorNumbers, 0),
       survivorStart_(1, 0),
-      hashTable_(16, HashSlot{0, kNoHolder}) {
+      hashTable_(16, HashSlot{0, kEmptySlot}) {
   for (uint32_t i = 0; i < set.heldCount(); ++i) countSectors(i);
   const std::vector<uint32_t> order = visitingOrder();
   // The order jumps all over the pool: fetch the bubbles a few visits ahead.
@@ -151,8 +227,13 @@ Survivors::Survivors(const QVBubbleSet& set)
       __builtin_prefetch(&distinct_[ahead]);
       __builtin_prefetch(&signature_[ahead]);
     }
-    if (k + kNear < order.size()) fetchSectorStates(entry(order[k + kNear]));
+    if (k + kNear < order.size()) fetchMarks(entry(order[k + kNear]));
+    if (progress != nullptr) progress->update(k);
     const uint32_t i = order[k];
+    if (distinct_[i] != visitedDistinct_) {
+      visitedDistinct_ = distinct_[i];
+      largerSurvivors_ = uint32_t(survivor_.size());
+    }
     uint16_t key = 0;
     const Summary bubble = visit(i, key);
     if (isMadeRedundant(bubble, key)) continue;
@@ -197,19 +278,19 @@ void Survivors::sortStably(std::vector<uint32_t>& order,
   order.swap(spare);
 }
 
-// Starts fetching the states of the first sectors of a bubble, whose
-// sector list was asked for a few visits before.
-void Survivors::fetchSectorStates(const QVBubbleSet::Entry& e) const {
+// Starts fetching the marks of the first sectors of a bubble, whose sector
+// list was asked for a few visits before.
+void Survivors::fetchMarks(const QVBubbleSet::Entry& e) const {
   constexpr uint32_t kFirstSectors = 32;  // one cache line of them
   const uint16_t* sectors = set_.sectorsOf(e);
   const uint32_t count = std::min(e.sectorCount, kFirstSectors);
-  for (uint32_t k = 0; k < count; ++k) __builtin_prefetch(&sector_[sectors[k]]);
+  for (uint32_t k = 0; k < count; ++k) __builtin_prefetch(&mark_[sectors[k]]);
 }
 
 // A marker no sector carries yet.
 void Survivors::freshMarker() {
   if (++marker_ != 0) return;
-  for (SectorState& state : sector_) state.mark = 0;
+  std::fill(mark_.begin(), mark_.end(), 0);
   marker_ = 1;
 }
 
@@ -231,8 +312,8 @@ void Survivors::countSectors(uint32_t i) {
   }
   const uint16_t* sectors = set_.sectorsOf(e);
   for (; k < e.sectorCount; ++k) {
-    if (sector_[sectors[k]].mark == marker_) continue;
-    sector_[sectors[k]].mark = marker_;
+    if (isMarked(sectors[k])) continue;
+    mark_[sectors[k]] = marker_;
     ++distinct;
     signature |= bitOf(sectors[k]);
     highest_ = std::max(highest_, uint32_t(sectors[k]));
@@ -263,47 +344,43 @@ Survivors::Summary Survivors::visit(uint32_t i, uint16_t& key) {
   uint32_t fewest = UINT32_MAX;
   for (uint32_t k = 0; k < e.sectorCount; ++k) {
     const uint16_t s = sectors[k];
-    SectorState& state = sector_[s];
-    if (state.mark == marker_) continue;
-    state.mark = marker_;
+    if (isMarked(s)) continue;
+    mark_[s] = marker_;
     bubble.setHash += hashOf(s);
     bubble.lowest = std::min(bubble.lowest, s);
     bubble.highest = std::max(bubble.highest, s);
-    if (state.holderCount < fewest) {
-      fewest = state.holderCount;
+    const uint32_t held = holders_.holderCount(s);
+    if (held < fewest) {
+      fewest = held;
       key = s;
     }
   }
   return bubble;
 }
 
-// Bubble's sectors are marked.
+// The bubble's sectors are marked.
 bool Survivors::isMadeRedundant(const Summary& bubble, uint16_t key) const {
   if (equalSetMakesRedundant(bubble)) return true;
   for (uint32_t survivor : lackingSurvivors_) {
-    if (survivor_[survivor].distinct <= bubble.distinct) break;
+    if (survivor >= largerSurvivors_) break;
     if (makesRedundant(survivor, bubble)) return true;
   }
   if (bubble.sectorCount == 0) {
     // Held by no sector: every larger survivor holds it.
-    for (uint32_t k = 0; k < survivor_.size(); ++k)
+    for (uint32_t k = 0; k < largerSurvivors_; ++k)
       if (makesRedundant(k, bubble)) return true;
     return false;
   }
-  for (uint32_t link = sector_[key].firstHolder; link != kNoHolder;
-       link = holderLinks_[link].next) {
-    const uint32_t survivor = holderLinks_[link].survivor;
-    if (survivor_[survivor].distinct <= bubble.distinct) break;
-    if (makesRedundant(survivor, bubble)) return true;
-  }
-  return false;
+  return holders_.anyHolder(
+      key, bubble.entranceCount, largerSurvivors_,
+      [&](uint32_t survivor) { return makesRedundant(survivor, bubble); });
 }
 
 // Compares the bubble with the survivors whose sectors have the same hash.
 bool Survivors::equalSetMakesRedundant(const Summary& bubble) const {
   const size_t mask = hashTable_.size() - 1;
   for (size_t slot = size_t(bubble.setHash) & mask;
-       hashTable_[slot].survivor != kNoHolder; slot = (slot + 1) & mask) {
+       hashTable_[slot].survivor != kEmptySlot; slot = (slot + 1) & mask) {
     const HashSlot& at = hashTable_[slot];
     if (at.setHash == bubble.setHash &&
         survivor_[at.survivor].distinct == bubble.distinct &&
@@ -334,18 +411,23 @@ bool Survivors::makesRedundant(uint32_t survivor, const Summary& inner) const {
 
 // Whether the survivor holds all `marked` marked sectors.
 bool Survivors::holdsMarked(uint32_t survivor, uint32_t marked) const {
+  const Summary& outer = survivor_[survivor];
   const uint16_t* listed = survivorSectors_.data() + survivorStart_[survivor];
   const uint16_t* end = survivorSectors_.data() + survivorStart_[survivor + 1];
-  if (survivor_[survivor].listsLacking) {
+  if (outer.listsLacking) {
     for (; listed != end; ++listed)
-      if (sector_[*listed].mark == marker_) return false;
+      if (isMarked(*listed)) return false;
     return true;
+  }
+  if (outer.sectorCount == outer.distinct) {
+    listed = set_.sectorsOf(entry(outer.bubble));
+    end = listed + outer.sectorCount;
   }
   // Gives up as soon as more of its sectors are unmarked than it has
   // beyond the marked ones.
-  uint32_t misses = survivor_[survivor].distinct - marked;
+  uint32_t misses = outer.distinct - marked;
   for (; listed != end; ++listed)
-    if (sector_[*listed].mark != marker_ && misses-- == 0) return false;
+    if (!isMarked(*listed) && misses-- == 0) return false;
   return true;
 }
 
@@ -364,23 +446,18 @@ void Survivors::addSurvivor(Summary bubble) {
   addToHashTable(survivor);
 }
 
-// Lists the survivor's distinct sectors and adds it to their chains.
+// Adds the survivor to the holders of each of its sectors, and lists them
+// when it has repeats.
 void Survivors::listHeld(uint32_t survivor) {
   const Summary& bubble = survivor_[survivor];
+  const bool repeats = bubble.sectorCount != bubble.distinct;
   const uint16_t* sectors = set_.sectorsOf(entry(bubble.bubble));
   for (uint32_t k = 0; k < bubble.sectorCount; ++k) {
     // Each distinct sector once: the marks are taken back as it is added.
-    SectorState& state = sector_[sectors[k]];
-    if (state.mark != marker_) continue;
-    state.mark = 0;
-    survivorSectors_.push_back(sectors[k]);
-    const uint32_t link = uint32_t(holderLinks_.size());
-    holderLinks_.push_back(HolderLink{survivor, kNoHolder});
-    if (state.holderCount++ == 0)
-      state.firstHolder = link;
-    else
-      holderLinks_[state.lastHolder].next = link;
-    state.lastHolder = link;
+    if (!isMarked(sectors[k])) continue;
+    mark_[sectors[k]] = 0;
+    if (repeats) survivorSectors_.push_back(sectors[k]);
+    holders_.add(sectors[k], survivor, bubble.entranceCount);
   }
 }
 
@@ -388,28 +465,29 @@ void Survivors::listHeld(uint32_t survivor) {
 // marked, lacks.
 void Survivors::listLacking() {
   for (uint32_t s = 0; s <= highest_; ++s)
-    if (sector_[s].mark != marker_) survivorSectors_.push_back(uint16_t(s));
+    if (!isMarked(uint16_t(s))) survivorSectors_.push_back(uint16_t(s));
 }
 
 void Survivors::addToHashTable(uint32_t survivor) {
   if (2 * (size_t(survivor) + 1) > hashTable_.size()) {
-    std::vector<HashSlot> old(2 * hashTable_.size(), HashSlot{0, kNoHolder});
+    std::vector<HashSlot> old(2 * hashTable_.size(), HashSlot{0, kEmptySlot});
     old.swap(hashTable_);
     for (const HashSlot& at : old)
-      if (at.survivor != kNoHolder) placeInHashTable(at);
+      if (at.survivor != kEmptySlot) placeInHashTable(at);
   }
   placeInHashTable(HashSlot{survivor_[survivor].setHash, survivor});
 }
 
-void Survivors::placeInHashTable(const HashSlot& entry) {
+void Survivors::placeInHashTable(const HashSlot& slot) {
   const size_t mask = hashTable_.size() - 1;
-  size_t slot = size_t(entry.setHash) & mask;
-  while (hashTable_[slot].survivor != kNoHolder) slot = (slot + 1) & mask;
-  hashTable_[slot] = entry;
+  size_t at = size_t(slot.setHash) & mask;
+  while (hashTable_[at].survivor != kEmptySlot) at = (at + 1) & mask;
+  hashTable_[at] = slot;
 }
 
-std::vector<bool> survivingBubbles(const QVBubbleSet& set) {
-  const Survivors survivors(set);
+std::vector<bool> survivingBubbles(const QVBubbleSet& set,
+                                   PhaseProgress* progress) {
+  const Survivors survivors(set, progress);
   std::vector<bool> survives(set.heldCount());
   for (uint32_t i = 0; i < set.heldCount(); ++i)
     survives[i] = survivors.survives(i);
