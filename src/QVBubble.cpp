@@ -263,8 +263,9 @@ QVBubble QVBubbleSet::operator[](uint32_t i) const {
                   lists, e.backDoorCount, e.outsideInWarp);
 }
 
-void QVBubbleSet::trimBubblesTo(QVBubbleSet& result) const {
-  const std::vector<bool> survives = survivingBubbles(*this);
+void QVBubbleSet::trimBubblesTo(QVBubbleSet& result,
+                                PhaseProgress* progress) const {
+  const std::vector<bool> survives = survivingBubbles(*this, progress);
   for (uint32_t i = 0; i < heldCount(); ++i) {
     if (!survives[i]) continue;
     if (!result.isFull()) result.addCopy(*this, entries_[i]);

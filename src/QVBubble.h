@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class PhaseProgress;
+
 // Sectors are kept in the order the search added them; entry 0 is the
 // primary entrance, from which the bubble was grown, and any further
 // entrances are members too. Back doors are members with a one-way warp out,
@@ -154,8 +156,10 @@ class QVBubbleSet {
   // equals or contains it and either B comes later or A does not contain B
   // in turn; so of equal or mutually containing bubbles only the last
   // survives (see Trimming.h). Copies that do not fit in `result` are
-  // dropped silently.
-  void trimBubblesTo(QVBubbleSet& result) const;
+  // dropped silently. Shows on `progress` (when given) how many of the
+  // bubbles held have been judged, of heldCount().
+  void trimBubblesTo(QVBubbleSet& result,
+                     PhaseProgress* progress = nullptr) const;
 
  private:
   friend class Survivors;

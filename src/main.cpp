@@ -5,6 +5,8 @@
 // phases in a fixed order: load the sources, rewrite the database, set the
 // one-way flags, search, trim and write the report.
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "FileNames.h"
 #include "FileReplacement.h"
 #include "Globals.h"
+#include "PhaseProgress.h"
 #include "QVBubble.h"
 #include "QVRemaps.h"
 #include "QVSector.h"
@@ -186,6 +189,14 @@ std::FILE* createReport(const RunFiles& files) {
   return report;
 }
 
+// Where trimming and writing the report show how far they have come: on
+// standard error, and only when the user watches both it and standard
+// output on a terminal, so that what standard output and the files
+// receive never depends on it.
+std::FILE* progressTerminal() {
+  return isatty(STDOUT_FILENO) && isatty(STDERR_FILENO) ? stderr : nullptr;
+}
+
 void searchAndReport(std::FILE* report) {
   QVBubbleSet prospects(Globals::maxBubbles,
                         QVBubbleSet::Keeping::worthTrimming);
@@ -207,12 +218,21 @@ void searchAndReport(std::FILE* report) {
                 static_cast<unsigned long>(prospects.count()));
     std::fflush(stdout);
   }
-  prospects.trimBubblesTo(results);
+  {
+    PhaseProgress progress(progressTerminal(), "Trimming",
+                           prospects.heldCount());
+    prospects.trimBubblesTo(results, &progress);
+  }
   std::printf("\nNumber of bubbles found: %lu\n",
               static_cast<unsigned long>(results.count()));
   std::fflush(stdout);
 
-  for (uint32_t i = 0; i < results.count(); ++i) results[i].writeTo(report);
+  PhaseProgress progress(progressTerminal(), "Writing the report",
+                         results.count());
+  for (uint32_t i = 0; i < results.count(); ++i) {
+    progress.update(i);
+    results[i].writeTo(report);
+  }
   if (std::fclose(report) != 0) FileError(kCannotWriteReport);
 }
 
