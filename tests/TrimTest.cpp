@@ -53,10 +53,14 @@ bool isCopyOf(const QVBubble& bubble, const Prospect& p) {
 class TrimTest : public testing::Test {
  protected:
   void SetUp() override { Globals::maxEntrances = 3; }
-  void TearDown() override { Globals::maxEntrances = maxEntrances_; }
+  void TearDown() override {
+    Globals::maxEntrances = maxEntrances_;
+    Globals::maxSectors = maxSectors_;
+  }
 
  private:
   uint8_t maxEntrances_ = Globals::maxEntrances;
+  uint16_t maxSectors_ = Globals::maxSectors;
 };
 
 struct TrimCase {
@@ -313,6 +317,80 @@ TEST_F(TrimTest, AgreesWithThePairwiseRuleOnRandomProspects) {
         EXPECT_EQ(m.entrances, got.entranceCount()) << k;
         EXPECT_EQ(m.backDoors, got.backDoorCount()) << k;
         EXPECT_EQ(m.outside, got.outsideInWarp) << k;
+      }
+    }
+  }
+}
+
+// The shapes that large searches give, over more sectors: runs of
+// neighbouring sectors (as on a chain of sectors), sets holding most of the
+// sectors (as the sides of a tree cut at one sector), nested sets with
+// repeats, each with a few entrances, in random order, with some extending
+// the one before. Trimming must keep exactly what the pairwise rule keeps.
+TEST_F(TrimTest, AgreesWithThePairwiseRuleOnLargeShapes) {
+  Globals::maxEntrances = 4;
+  Globals::maxSectors = 1000;
+  std::mt19937 random(777);
+  constexpr uint16_t kSectors = 60;
+  auto run = [&](uint16_t first, uint16_t length, bool forwards) {
+    std::vector<uint16_t> sectors;
+    for (uint16_t k = 0; k < length; ++k)
+      sectors.push_back(forwards ? uint16_t(first + k)
+                                 : uint16_t(first + length - 1 - k));
+    return sectors;
+  };
+  for (int round = 0; round < 30; ++round) {
+    std::vector<Prospect> prospects;
+    std::vector<Model> models;
+    const int count = 20 + int(random() % 150);
+    for (int n = 0; n < count; ++n) {
+      Prospect p;
+      switch (random() % 4) {
+        case 0:  // a run of neighbouring sectors, from either end
+          p.sectors = run(uint16_t(1 + random() % 40),
+                          uint16_t(2 + random() % 20), random() % 2 == 0);
+          break;
+        case 1: {  // all sectors but a few
+          for (uint16_t s = 1; s <= kSectors; ++s)
+            if (random() % 12 != 0) p.sectors.push_back(s);
+          std::shuffle(p.sectors.begin() + 1, p.sectors.end(), random);
+          break;
+        }
+        case 2: {  // a nested run with a repeated sector
+          p.sectors = run(uint16_t(10 + random() % 5),
+                          uint16_t(3 + random() % 30), true);
+          p.sectors.push_back(p.sectors[random() % p.sectors.size()]);
+          break;
+        }
+        default:  // the one before, grown further
+          p.sectors = prospects.empty() || prospects.back().sectors.size() > 90
+                          ? run(1, 3, true)
+                          : prospects.back().sectors;
+          for (int k = int(random() % 3); k > 0; --k)
+            p.sectors.push_back(uint16_t(1 + random() % kSectors));
+      }
+      const uint32_t extraEntrances = random() % 4;
+      for (uint32_t e = 0; e < extraEntrances; ++e)
+        p.moreEntrances.push_back(p.sectors[random() % p.sectors.size()]);
+      prospects.push_back(p);
+      models.push_back({p.sectors, 1 + extraEntrances, 0, false});
+    }
+    const std::vector<size_t> expected = naiveSurvivors(models);
+    for (const QVBubbleSet::Keeping keeping :
+         {QVBubbleSet::Keeping::every, QVBubbleSet::Keeping::worthTrimming}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", keeping "
+                                      << int(keeping));
+      QVBubbleSet set(uint32_t(prospects.size()), keeping);
+      for (const Prospect& p : prospects) ASSERT_TRUE(set.add(make(p)));
+      QVBubbleSet result(uint32_t(prospects.size()));
+      set.trimBubblesTo(result);
+      ASSERT_EQ(expected.size(), result.count());
+      for (size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(models[expected[k]].sectors, result[uint32_t(k)].sectors())
+            << k;
+        EXPECT_EQ(models[expected[k]].entrances,
+                  result[uint32_t(k)].entranceCount())
+            << k;
       }
     }
   }
