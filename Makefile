@@ -4,7 +4,8 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test bench clean picture package install fuzz
+.PHONY: all build run test bench clean picture package install fuzz atlas \
+	bench-atlas
 
 all: build
 
@@ -30,15 +31,24 @@ picture: run
 	cd $(BUILD_DIR) && tools/zarnook-graph --largest -o bubble.dot bubbles.lst
 	cd $(BUILD_DIR) && dot -Tsvg -o bubble.svg bubble.dot && dot -Tpng -o bubble.png bubble.dot
 
+# The atlas of the sample's bubbles, with their distances from sector 1, as
+# build/atlas.html, and its picture for the README as docs/atlas.png (the
+# picture needs Chromium and puppeteer-core: npm ci in tests/browser).
+atlas: run
+	cmake --build $(BUILD_DIR) --target zarnook-atlas -j $(JOBS)
+	cd $(BUILD_DIR) && tools/zarnook-atlas --sectors $(CURDIR)/examples/sectors.txt --home 1 -o atlas.html bubbles.lst
+	node tests/browser/screenshot.mjs $(BUILD_DIR)/atlas.html docs/atlas.png
+
 # The Debian package, built in build/.
 package: $(BUILD_DIR)/CMakeCache.txt
-	cmake --build $(BUILD_DIR) --target zarnook zarnook-graph -j $(JOBS)
+	cmake --build $(BUILD_DIR) --target programs -j $(JOBS)
 	cd $(BUILD_DIR) && cpack -G DEB
 
-# Installs the programs and their manual pages under PREFIX (DESTDIR works).
+# Installs the programs, their manual pages and the examples under PREFIX
+# (DESTDIR works).
 PREFIX ?= /usr/local
 install: $(BUILD_DIR)/CMakeCache.txt
-	cmake --build $(BUILD_DIR) --target zarnook zarnook-graph -j $(JOBS)
+	cmake --build $(BUILD_DIR) --target programs -j $(JOBS)
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # Fuzzes every input path under the sanitizers for FUZZ_SECONDS seconds
@@ -52,6 +62,14 @@ bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build build-bench -j $(JOBS) --target zarnook genuniverse runbench
 	build-bench/tools/runbench build-bench
+
+# Times zarnook-atlas on the report of a sparse 65535-sector universe
+# searched with /x200 /e5: the page's size, the time to write it, and the
+# time until every row is in the table in headless Chromium.
+bench-atlas:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build build-bench -j $(JOBS) --target zarnook genuniverse zarnook-atlas
+	node tests/browser/bench.mjs build-bench
 
 clean:
 	rm -rf $(BUILD_DIR)

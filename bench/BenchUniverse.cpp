@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Globals.h"
+#include "base/Globals.h"
+#include "map/QVSector.h"
 
 namespace bench {
 

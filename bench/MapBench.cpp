@@ -8,7 +8,8 @@
 #include <string>
 
 #include "BenchUniverse.h"
-#include "Globals.h"
+#include "base/Globals.h"
+#include "map/QVSector.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchUniverse.h"
-#include "Globals.h"
-#include "QVBubble.h"
+#include "base/Globals.h"
+#include "map/QVSector.h"
+#include "search/QVBubble.h"
 
 namespace {
 

@@ -17,14 +17,17 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "Files.h"
 
 int zarnookMain(int argc, char** argv);
 
 namespace {
+
+using testsupport::readFile;
+using testsupport::writeFile;
 
 constexpr const char* kScratch = "zarnook-fuzz-scratch";
 
@@ -37,21 +40,6 @@ struct Run {
   std::vector<std::string> args;  // after the program name
   std::vector<std::pair<std::string, std::string>> files;  // name, contents
 };
-
-bool readFile(const std::string& path, std::string& contents) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  contents = buffer.str();
-  return true;
-}
-
-bool writeFile(const std::string& path, const std::string& contents) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(contents.data(), std::streamsize(contents.size()));
-  return bool(out);
-}
 
 // The first two bytes, little-endian, give the length of the database; the
 // bytes after it are the auxiliary database. A length beyond the input takes

@@ -250,3 +250,5 @@ bool parseUsageTable(const std::string& text, std::vector<UsageRow>& rows,
   }
   return true;
 }
+
+void PrintTo(const UsageRow& row, std::ostream* os) { *os << row.name; }

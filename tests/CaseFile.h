@@ -25,6 +25,7 @@
 #ifndef ZARNOOK_TESTS_CASEFILE_H
 #define ZARNOOK_TESTS_CASEFILE_H
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ struct UsageRow {
   std::string name;
   CaseFile run;  // args, usageCode, usageData and expectedStatus
 };
+
+// Shows a row by its name where a test prints its parameter.
+void PrintTo(const UsageRow& row, std::ostream* os);
 
 // Parses the text of a usage table; on a malformed row returns false and
 // says why in `error`.

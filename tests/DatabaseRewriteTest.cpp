@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ReplacedFiles.h"
 #include "TestSupport.h"
 
 using testsupport::lastLine;
@@ -170,8 +171,8 @@ TEST(DatabaseRewrite, RewriteInAnotherDirectoryLeavesNoOtherFile) {
 const std::string kOld = database(record(0, {}));
 const std::string kMerged = database(record(1, {4}));
 
-// A directory with the database `name` (kOld) and sectors.txt, and the
-// files' contents and kinds checked after a run.
+// A directory with sectors.txt, and the files' contents and kinds checked
+// after a run.
 class DatabaseKept : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -199,51 +200,40 @@ class DatabaseKept : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(DatabaseKept, SecondHardLinkSeesTheNewContent) {
-  testsupport::writeFile(dir_.file("map.db"), kOld);
-  ASSERT_EQ(0, link(dir_.file("map.db").c_str(), dir_.file("copy.db").c_str()));
-  const ino_t inode = status("map.db").st_ino;
-  expectRunUpdates(kUpdateArgs);
-  EXPECT_TRUE(contents("map.db") == kMerged);
-  EXPECT_TRUE(contents("copy.db") == kMerged) << "the second link is stale";
-  EXPECT_EQ(inode, status("map.db").st_ino);
-  EXPECT_EQ(2u, status("map.db").st_nlink);
+// The database made from sectors.txt alone: sector 3 explored, warping to 4.
+std::string newDatabase() {
+  std::string bytes = header(kSectors) + record(0, {}) + record(0, {}) +
+                      record(1, {4});
+  for (int s = 4; s <= kSectors; ++s) bytes += record(0, {});
+  return bytes;
 }
 
-TEST_F(DatabaseKept, LinkToTheDatabaseSurvives) {
-  testsupport::writeFile(dir_.file("real.db"), kOld);
-  ASSERT_EQ(0, symlink("real.db", dir_.file("map.db").c_str()));
-  expectRunUpdates(kUpdateArgs);
-  EXPECT_TRUE(S_ISLNK(status("map.db").st_mode));
-  EXPECT_TRUE(contents("real.db") == kMerged);
-  EXPECT_EQ((std::vector<std::string>{"map.db", "real.db", "sectors.txt"}),
-            dir_.listing());
+// Whatever kind of file the database is, the run rewrites it as the
+// replacement of a file's content promises for that kind.
+class DatabaseOfEachKind
+    : public testing::TestWithParam<testsupport::ReplacedFile> {
+ protected:
+  TempDir dir_;
+};
+
+TEST_P(DatabaseOfEachKind, IsRewrittenKeepingWhatTheKindMustKeep) {
+  const testsupport::ReplacedFile& kind = GetParam();
+  testsupport::writeFile(dir_.file("sectors.txt"), "3 4\n");
+  if (!kind.make(dir_, "map.db", kOld)) GTEST_SKIP() << "needs the superuser";
+  const mode_t mask = umask(022);
+  const RunResult run = testsupport::runProgram(
+      dir_.path(), {"/u", "/n5000", "/bmap.db", "/ssectors.txt"});
+  umask(mask);
+  EXPECT_EQ(0, run.status) << visible(run.out);
+  EXPECT_EQ("", run.err);
+  kind.check(dir_, "map.db", kind.exists ? kMerged : newDatabase());
 }
 
-TEST_F(DatabaseKept, DanglingLinkHasItsTargetCreated) {
-  ASSERT_EQ(0, mkdir(dir_.file("maps").c_str(), 0700));
-  ASSERT_EQ(0, symlink("maps/new.db", dir_.file("map.db").c_str()));
-  expectRunUpdates({"/u", "/n5000", "/bmap.db", "/ssectors.txt"});
-  EXPECT_TRUE(S_ISLNK(status("map.db").st_mode));
-  const std::string created = contents("maps/new.db");
-  EXPECT_EQ(size_t(16 * (kSectors + 1)), created.size());
-  EXPECT_TRUE(created.compare(0, 16, header(kSectors)) == 0);
-  EXPECT_EQ(std::vector<std::string>{"new.db"},
-            listDirectory(dir_.file("maps")));
-}
-
-TEST_F(DatabaseKept, OwnerGroupAndModeAreKept) {
-  if (geteuid() != 0)
-    GTEST_SKIP() << "only the superuser can give a file another owner";
-  testsupport::writeFile(dir_.file("map.db"), kOld);
-  ASSERT_EQ(0, chown(dir_.file("map.db").c_str(), 12345, 23456));
-  ASSERT_EQ(0, chmod(dir_.file("map.db").c_str(), 0640));
-  expectRunUpdates(kUpdateArgs);
-  EXPECT_TRUE(contents("map.db") == kMerged);
-  EXPECT_EQ(12345u, status("map.db").st_uid);
-  EXPECT_EQ(23456u, status("map.db").st_gid);
-  EXPECT_EQ(0640u, status("map.db").st_mode & 07777);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DatabaseOfEachKind, testing::ValuesIn(testsupport::kReplacedFiles),
+    [](const testing::TestParamInfo<testsupport::ReplacedFile>& info) {
+      return testsupport::testNameOf(info.param);
+    });
 
 // The superuser may write to any directory, so as the superuser the
 // program runs as the unprivileged user nobody, who owns the database but

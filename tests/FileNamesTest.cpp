@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "FileNames.h"
+#include "io/FileNames.h"
 #include "TestSupport.h"
 
 namespace {

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "FileReplacement.h"
+#include "io/FileReplacement.h"
+#include "ReplacedFiles.h"
 #include "TestSupport.h"
 
 namespace {
@@ -49,54 +50,32 @@ class Replacing : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(Replacing, SingleLinkByRename) {
-  testsupport::writeFile(path("map.db"), kOld);
-  ASSERT_EQ(0, chmod(path("map.db").c_str(), 0604));
-  bool byRename = false;
-  ASSERT_TRUE(replace(path("map.db"), byRename));
-  EXPECT_TRUE(byRename);
-  EXPECT_EQ(kNew, contents("map.db"));
-  EXPECT_EQ(0604u, status("map.db").st_mode & 07777);
-  EXPECT_EQ(std::vector<std::string>{"map.db"}, dir_.listing());
-}
+// Each kind of file is replaced the way it must be, keeping what it must.
+class ReplacingEachKind
+    : public testing::TestWithParam<testsupport::ReplacedFile> {
+ protected:
+  TempDir dir_;
+};
 
-TEST_F(Replacing, MissingFileIsCreatedWithTheUsualMode) {
+TEST_P(ReplacingEachKind, KeepsWhatTheKindMustKeep) {
+  const testsupport::ReplacedFile& kind = GetParam();
+  if (!kind.make(dir_, "map.db", kOld)) GTEST_SKIP() << "needs the superuser";
   const mode_t mask = umask(022);
-  bool byRename = false;
-  EXPECT_TRUE(replace(path("map.db"), byRename));
+  FileReplacement replacement;
+  const bool opened = replacement.open(dir_.file("map.db"));
   umask(mask);
-  EXPECT_TRUE(byRename);
-  EXPECT_EQ(kNew, contents("map.db"));
-  EXPECT_EQ(0644u, status("map.db").st_mode & 07777);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(kind.byRename, replacement.byRename());
+  std::fputs(kNew.c_str(), replacement.stream());
+  ASSERT_TRUE(replacement.commit());
+  kind.check(dir_, "map.db", kNew);
 }
 
-TEST_F(Replacing, SecondHardLinkMeansInPlace) {
-  testsupport::writeFile(path("map.db"), kOld);
-  ASSERT_EQ(0, link(path("map.db").c_str(), path("copy.db").c_str()));
-  bool byRename = true;
-  ASSERT_TRUE(replace(path("map.db"), byRename));
-  EXPECT_FALSE(byRename);
-  // Written over the old content and cut to the new length.
-  EXPECT_EQ(kNew, contents("copy.db"));
-  EXPECT_EQ(status("copy.db").st_ino, status("map.db").st_ino);
-}
-
-TEST_F(Replacing, LinksAreFollowedAndKept) {
-  ASSERT_EQ(0, mkdir(path("maps").c_str(), 0700));
-  testsupport::writeFile(path("maps/real.db"), kOld);
-  ASSERT_EQ(0, symlink("maps/real.db", path("link.db").c_str()));
-  ASSERT_EQ(0, symlink("maps/new.db", path("dangling.db").c_str()));
-  for (const char* link : {"link.db", "dangling.db"}) {
-    SCOPED_TRACE(link);
-    bool byRename = false;
-    ASSERT_TRUE(replace(path(link), byRename));
-    EXPECT_TRUE(byRename);
-    EXPECT_TRUE(S_ISLNK(status(link).st_mode));
-    EXPECT_EQ(kNew, contents(link));
-  }
-  EXPECT_EQ((std::vector<std::string>{"new.db", "real.db"}),
-            testsupport::listDirectory(path("maps")));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ReplacingEachKind, testing::ValuesIn(testsupport::kReplacedFiles),
+    [](const testing::TestParamInfo<testsupport::ReplacedFile>& info) {
+      return testsupport::testNameOf(info.param);
+    });
 
 TEST_F(Replacing, NothingChangesBeforeCommitOrWhenAbandoned) {
   testsupport::writeFile(path("map.db"), kOld);
@@ -132,23 +111,13 @@ bool asNobody(const std::function<bool()>& body) {
   return testsupport::exitStatus(status) == 0;
 }
 
-// Only the superuser can make files of other owners, so these run only as
-// the superuser: the owner kept by rename, and the fall back to writing in
-// place for a user who may write the file and its directory but cannot
-// give a new file the file's owner.
-TEST_F(Replacing, OwnerGroupAndModeAreKept) {
+// Only the superuser can make files of other owners, so this runs only as
+// the superuser: a user who may write the file and its directory but cannot
+// give a new file the file's owner falls back to writing in place.
+TEST_F(Replacing, UserWhoCannotKeepTheOwnerWritesInPlace) {
   if (geteuid() != 0) GTEST_SKIP() << "needs the superuser";
   testsupport::writeFile(path("map.db"), kOld);
   ASSERT_EQ(0, chown(path("map.db").c_str(), 12345, 23456));
-  ASSERT_EQ(0, chmod(path("map.db").c_str(), 02640));
-  bool byRename = false;
-  ASSERT_TRUE(replace(path("map.db"), byRename));
-  EXPECT_TRUE(byRename);
-  EXPECT_EQ(12345u, status("map.db").st_uid);
-  EXPECT_EQ(23456u, status("map.db").st_gid);
-  EXPECT_EQ(02640u, status("map.db").st_mode & 07777);
-
-  testsupport::writeFile(path("map.db"), kOld);
   ASSERT_EQ(0, chmod(dir_.path().c_str(), 0777));
   ASSERT_EQ(0, chmod(path("map.db").c_str(), 0666));
   const ino_t inode = status("map.db").st_ino;

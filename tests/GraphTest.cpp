@@ -1,17 +1,23 @@
-// zarnook-graph: the graph of a small report against a fixture, dot's view
-// of it and of the whole sample, choosing bubbles, its command line, and
-// malformed reports, each named by its line.
+// zarnook-graph: the graph of small reports against fixtures, back doors
+// with and without a way out, the grid of several bubbles as dot lays it
+// out, choosing bubbles, its command line, and malformed reports, each named
+// by its line.
 //
 // The fixture report tests/graph/small.lst was written by zarnook (/n100 /m4
 // /x8 /e2) from a small universe: a bubble with a one-way warp in to its
 // entrance, a back door and an unexplored member, and two bubbles with two
-// entrances each.
+// entrances each. tests/graph/doors.lst is written by the test below from
+// doors-sectors.txt and doors-plots.txt: one bubble with three back doors,
+// one with a one-way warp out of the bubble, two with one-way warps only to
+// other members, two of them unexplored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "BubbleGraph.h"
 #include "BubbleReport.h"
 #include "TestSupport.h"
 
@@ -79,7 +85,9 @@ TEST(GraphFixture, DotAcceptsTheFixture) {
   EXPECT_EQ("", run.err);
 }
 
-TEST(GraphSample, DotDrawsEveryBubbleOfTheSample) {
+// The whole sample (44 bubbles) makes a grid about as wide as high, where
+// a strip of them was eleven times as wide.
+TEST(GraphSample, DotDrawsEveryBubbleOfTheSampleInAGrid) {
   const std::string dot = dotProgram();
   if (dot.empty()) GTEST_SKIP() << "Graphviz's dot is not installed";
   TempDir dir;
@@ -97,20 +105,194 @@ TEST(GraphSample, DotDrawsEveryBubbleOfTheSample) {
       "\nNumber of bubbles found: " + std::to_string(clusters(drawn).size()) +
       "\n";
   EXPECT_NE(std::string::npos, search.out.find(count)) << search.out;
-  const RunResult render = testsupport::runCommand(
-      dir.path(), dot, {"-Tsvg", "-o", "all.svg", "all.dot"});
-  EXPECT_EQ(0, render.status);
-  EXPECT_EQ("", render.err);
+  const RunResult plain =
+      testsupport::runCommand(dir.path(), dot, {"-Tplain", "all.dot"});
+  EXPECT_EQ(0, plain.status);
+  EXPECT_EQ("", plain.err);
+  std::istringstream first(plain.out);
+  std::string word;
+  double scale, width, height;
+  ASSERT_TRUE(first >> word >> scale >> width >> height);
+  EXPECT_LT(width / height, 1.5) << width << " x " << height;
+  EXPECT_GT(width / height, 0.67) << width << " x " << height;
+}
+
+// The line of `dot` that starts with `start` (after its indent), or "".
+std::string lineStarting(const std::string& dot, const std::string& start) {
+  std::istringstream lines(dot);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t text = line.find_first_not_of(' ');
+    if (text != std::string::npos && line.compare(text, start.size(), start) == 0)
+      return line;
+  }
+  return "";
+}
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(GraphBackDoors, FixtureUniverseGivesTheFixtureReport) {
+  TempDir dir;
+  const RunResult search = testsupport::runProgram(
+      dir.path(), {"/n100", "/m4", "/x8", "/s" + kFixtures + "/doors-sectors.txt",
+                   "/w" + kFixtures + "/doors-plots.txt", "/odoors.lst"});
+  ASSERT_EQ(0, search.status) << search.out;
+  std::string report;
+  ASSERT_TRUE(testsupport::readFile(dir.file("doors.lst"), report));
+  EXPECT_EQ(fixture("doors.lst"), report);
+}
+
+TEST(GraphBackDoors, DoorsReportGivesTheFixtureByteForByte) {
+  const RunResult run = runGraph(kFixtures, {"doors.lst"});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(fixture("doors.dot"), run.out);
+}
+
+// The report marks every member with a one-way warp out as a back door;
+// the picture keeps the mark and shows which of them lead out of the bubble.
+TEST(GraphBackDoors, AWayOutIsDrawnApartFromOneWayWarpsInside) {
+  const RunResult run = runGraph(kFixtures, {"doors.lst"});
+  ASSERT_EQ(0, run.status) << run.err;
+  // 13 warps one way to 20, outside: a thick red node and a thick arrow.
+  const std::string exitDoor = lineStarting(run.out, "b1_13 [");
+  EXPECT_TRUE(has(exitDoor, "fillcolor=\"#f5b7b1\", penwidth=2")) << exitDoor;
+  const std::string exit = lineStarting(run.out, "b1_13 -> b1_x20 ");
+  EXPECT_TRUE(has(exit, "style=dashed, color=\"#a93226\", penwidth=2"))
+      << exit;
+  // 11 warps one way to 12, and 14 to 13, members both: outlined only, and
+  // thin arrows.
+  for (const char* door : {"b1_11 [", "b1_14 ["}) {
+    const std::string line = lineStarting(run.out, door);
+    EXPECT_TRUE(has(line, "color=\"#a93226\"")) << line;
+    EXPECT_FALSE(has(line, "penwidth") || has(line, "#f5b7b1")) << line;
+  }
+  for (const char* inner : {"b1_11 -> b1_12 ", "b1_14 -> b1_13 "}) {
+    const std::string line = lineStarting(run.out, inner);
+    EXPECT_EQ(std::string("  ") + inner + "[color=\"#a93226\"];", line);
+  }
+}
+
+// 13 and 14 are unexplored back doors: both marks in the label, and the
+// dashed outline of an unexplored sector on the back door's colours.
+TEST(GraphBackDoors, AnUnexploredBackDoorShowsBothMarks) {
+  const RunResult run = runGraph(kFixtures, {"doors.lst"});
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(
+      "    b1_13 [label=\"([13])\", color=\"#a93226\", fillcolor=\"#f5b7b1\", "
+      "penwidth=2, style=\"filled,dashed\"];",
+      lineStarting(run.out, "b1_13 ["));
+  EXPECT_EQ(
+      "    b1_14 [label=\"([14])\", color=\"#a93226\", fillcolor=white, "
+      "style=\"filled,dashed\"];",
+      lineStarting(run.out, "b1_14 ["));
+  EXPECT_EQ("    b1_11 [label=\"(11)\", color=\"#a93226\"];",
+            lineStarting(run.out, "b1_11 ["));
+}
+
+// Where dot puts each bubble of a graph, from its plain output: the
+// smallest and largest x and y of the nodes whose names start "bN_".
+struct Box {
+  double left = 1e9, right = -1e9, bottom = 1e9, top = -1e9;
+};
+
+std::vector<Box> bubbleBoxes(const std::string& plain) {
+  std::vector<Box> boxes;
+  std::istringstream lines(plain);
+  std::string kind, name;
+  double x, y;
+  while (lines >> kind) {
+    if (kind == "node" && lines >> name >> x >> y && name[0] == 'b') {
+      const size_t n = std::stoul(name.substr(1));
+      if (boxes.size() < n) boxes.resize(n);
+      Box& box = boxes[n - 1];
+      box.left = std::min(box.left, x);
+      box.right = std::max(box.right, x);
+      box.bottom = std::min(box.bottom, y);
+      box.top = std::max(box.top, y);
+    }
+    lines.ignore(1 << 20, '\n');
+  }
+  return boxes;
+}
+
+TEST(GraphGrid, BubblesFillRowsInReportOrder) {
+  const std::string dot = dotProgram();
+  if (dot.empty()) GTEST_SKIP() << "Graphviz's dot is not installed";
+  TempDir dir;
+  const RunResult graph =
+      runGraph(dir.path(), {"--columns=2", "-o", "grid.dot",
+                            kFixtures + "/small.lst"});
+  ASSERT_EQ(0, graph.status) << graph.err;
+  const RunResult plain =
+      testsupport::runCommand(dir.path(), dot, {"-Tplain", "grid.dot"});
+  ASSERT_EQ(0, plain.status) << plain.err;
+  const std::vector<Box> boxes = bubbleBoxes(plain.out);
+  ASSERT_EQ(3u, boxes.size()) << plain.out;
+  // The first row holds bubbles 1 and 2 side by side, the second bubble 3
+  // below them, under the first.
+  EXPECT_LT(boxes[0].right, boxes[1].left);
+  EXPECT_LT(boxes[2].top, std::min(boxes[0].bottom, boxes[1].bottom));
+  EXPECT_LT(boxes[2].left, boxes[1].left);
+}
+
+TEST(GraphGrid, ColumnsFollowTheNumberOfBubbles) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string packing;  // the grid's line, or "" for a single bubble
+  };
+  const std::string grid = "  graph [pack=true, packmode=\"array_tu";
+  const Case cases[] = {
+      {{"small.lst"}, grid + "3\"];"},
+      {{"-c", "1", "small.lst"}, grid + "1\"];"},
+      {{"--columns", "7", "small.lst"}, grid + "7\"];"},
+      {{"--largest", "small.lst"}, ""},
+      {{"doors.lst"}, ""},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = runGraph(kFixtures, c.args);
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(c.packing, lineStarting(run.out, "graph [pack=")) << c.args[0];
+  }
+  EXPECT_EQ(1u, graph::gridColumns(1));
+  EXPECT_EQ(2u, graph::gridColumns(2));
+  EXPECT_EQ(12u, graph::gridColumns(44));
+  EXPECT_EQ(14u, graph::gridColumns(57));
+}
+
+TEST(GraphOutput, DashWritesStandardOutput) {
+  TempDir dir;
+  const RunResult run =
+      runGraph(dir.path(), {"-o", "-", kFixtures + "/small.lst"});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(fixture("small.dot"), run.out);
+  EXPECT_TRUE(dir.listing().empty());
+}
+
+TEST(GraphInput, ReadFailureGivesItsReason) {
+  TempDir dir;
+  ASSERT_EQ(0, testsupport::runCommand(dir.path(), "/bin/mkdir", {"adir"}).status);
+  const RunResult named = runGraph(dir.path(), {"adir"});
+  EXPECT_EQ(1, named.status);
+  EXPECT_EQ("zarnook-graph: cannot read adir: Is a directory\n", named.err);
+  EXPECT_EQ("", named.out);
+  const RunResult piped = testsupport::runCommand(
+      dir.path(), "/bin/sh",
+      {"-c", std::string("exec '") + ZARNOOK_GRAPH_BINARY + "' - < adir"});
+  EXPECT_EQ(1, piped.status);
+  EXPECT_EQ("zarnook-graph: cannot read (standard input): Is a directory\n",
+            piped.err);
+  EXPECT_EQ("", piped.out);
 }
 
 struct Choice {
+  const char* name;
   std::vector<std::string> args;
   std::vector<int> clusters;
 };
 
-void PrintTo(const Choice& choice, std::ostream* os) {
-  for (const std::string& arg : choice.args) *os << arg << " ";
-}
+void PrintTo(const Choice& choice, std::ostream* os) { *os << choice.name; }
 
 class GraphChoice : public testing::TestWithParam<Choice> {};
 
@@ -122,22 +304,31 @@ TEST_P(GraphChoice, DrawsTheChosenBubbles) {
   EXPECT_EQ(GetParam().clusters, clusters(run.out));
 }
 
+// Parameterised cases are named by the `name` of their row.
+template <typename Row>
+std::string rowName(const testing::TestParamInfo<Row>& info) {
+  return info.param.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Options, GraphChoice,
-    testing::Values(Choice{{}, {1, 2, 3}}, Choice{{"--entrance", "30"}, {2}},
-                    Choice{{"--entrance=34"}, {3}}, Choice{{"-e1"}, {1}},
-                    Choice{{"-e", "1"}, {1}}, Choice{{"--largest"}, {1}},
-                    Choice{{"-l"}, {1}}));
+    testing::Values(Choice{"Every", {}, {1, 2, 3}},
+                    Choice{"EntranceApart", {"--entrance", "30"}, {2}},
+                    Choice{"EntranceJoined", {"--entrance=34"}, {3}},
+                    Choice{"ShortEntranceJoined", {"-e1"}, {1}},
+                    Choice{"ShortEntranceApart", {"-e", "1"}, {1}},
+                    Choice{"Largest", {"--largest"}, {1}},
+                    Choice{"ShortLargest", {"-l"}, {1}}),
+    rowName<Choice>);
 
 struct CommandLine {
+  const char* name;
   std::vector<std::string> args;
   int status;
   std::string message;  // the start of standard error, or of standard output
 };
 
-void PrintTo(const CommandLine& line, std::ostream* os) {
-  for (const std::string& arg : line.args) *os << arg << " ";
-}
+void PrintTo(const CommandLine& line, std::ostream* os) { *os << line.name; }
 
 class GraphCommandLine : public testing::TestWithParam<CommandLine> {};
 
@@ -155,42 +346,71 @@ TEST_P(GraphCommandLine, EndsWithItsStatusAndMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Table, GraphCommandLine,
     testing::Values(
-        CommandLine{{"--help"}, 0, "Usage: zarnook-graph [OPTION]... REPORT\n"},
-        CommandLine{{}, 2, "zarnook-graph: no report named\nTry "},
-        CommandLine{{"small.lst", "small.dot"},
+        CommandLine{"Help",
+                    {"--help"},
+                    0,
+                    "Usage: zarnook-graph [OPTION]... REPORT\n"},
+        CommandLine{"NoReport", {}, 2, "zarnook-graph: no report named\nTry "},
+        CommandLine{"TwoReports",
+                    {"small.lst", "small.dot"},
                     2,
                     "zarnook-graph: one report only, not also 'small.dot'\n"},
-        CommandLine{{"--colour", "small.lst"},
+        CommandLine{"UnknownOption",
+                    {"--colour", "small.lst"},
                     2,
                     "zarnook-graph: unknown option '--colour'\n"},
-        CommandLine{{"small.lst", "--entrance"},
+        CommandLine{"EntranceWithoutValue",
+                    {"small.lst", "--entrance"},
                     2,
                     "zarnook-graph: option '--entrance' needs a value\n"},
-        CommandLine{{"-e", "0", "small.lst"},
+        CommandLine{"EntranceZero",
+                    {"-e", "0", "small.lst"},
                     2,
                     "zarnook-graph: invalid sector number '0' (1 to 65535)\n"},
-        CommandLine{{"-e", "65536", "small.lst"},
+        CommandLine{"EntranceBeyondLargestSector",
+                    {"-e", "65536", "small.lst"},
                     2,
                     "zarnook-graph: invalid sector number '65536'"},
-        CommandLine{{"-e", "+5", "small.lst"},
+        CommandLine{"EntranceWithSign",
+                    {"-e", "+5", "small.lst"},
                     2,
                     "zarnook-graph: invalid sector number '+5'"},
-        CommandLine{{"-e", "5", "-l", "small.lst"},
+        CommandLine{"EntranceAndLargest",
+                    {"-e", "5", "-l", "small.lst"},
                     2,
                     "zarnook-graph: --entrance and --largest do not go"},
-        CommandLine{{"-o", "", "small.lst"},
+        CommandLine{"ColumnsZero",
+                    {"-c", "0", "small.lst"},
+                    2,
+                    "zarnook-graph: invalid number of columns '0' (1 to "
+                    "65535)\n"},
+        CommandLine{"ColumnsNotANumber",
+                    {"--columns=wide", "small.lst"},
+                    2,
+                    "zarnook-graph: invalid number of columns 'wide'"},
+        CommandLine{"EmptyOutputName",
+                    {"-o", "", "small.lst"},
                     2,
                     "zarnook-graph: empty output file name\n"},
-        CommandLine{{"missing.lst"},
+        CommandLine{"MissingReport",
+                    {"missing.lst"},
                     1,
                     "zarnook-graph: cannot open missing.lst: No such file"},
-        CommandLine{{"-e", "6", "small.lst"},
+        CommandLine{"OutputDeviceFull",
+                    {"-o", "/dev/full", "small.lst"},
+                    1,
+                    "zarnook-graph: cannot write /dev/full: No space left on "
+                    "device\n"},
+        CommandLine{"NoBubbleAtEntrance",
+                    {"-e", "6", "small.lst"},
                     1,
                     "zarnook-graph: no bubble in small.lst has its entrance "
                     "at 6\n"},
-        CommandLine{{"small.dot"},
+        CommandLine{"NotAReport",
+                    {"small.dot"},
                     1,
-                    "zarnook-graph: small.dot:1: expected a headline"}));
+                    "zarnook-graph: small.dot:1: expected a headline"}),
+    rowName<CommandLine>);
 
 // zarnook-graph carries the version that zarnook prints in its banner.
 TEST(GraphCommandLine, VersionIsZarnooksVersion) {
@@ -241,23 +461,23 @@ std::string blockText(const std::vector<std::string>& lines) {
 
 TEST(ReportReader, ReadsTheBlock) {
   std::istringstream in(blockText(kBlock) + blockText(kBlock));
-  std::vector<graph::Bubble> bubbles;
-  graph::ReportError error;
-  ASSERT_TRUE(graph::readReport(in, bubbles, error)) << error.message;
+  std::vector<report::Bubble> bubbles;
+  report::ReportError error;
+  ASSERT_TRUE(report::readReport(in, bubbles, error)) << error.message;
   ASSERT_EQ(2u, bubbles.size());
-  const graph::Bubble& bubble = bubbles[1];
+  const report::Bubble& bubble = bubbles[1];
   EXPECT_EQ(2, bubble.ordinal);
   EXPECT_EQ(12, bubble.headlineLine);
-  EXPECT_EQ(std::vector<graph::Sector>{10}, bubble.entrances);
-  EXPECT_EQ((std::vector<graph::Sector>{11, 12}), bubble.members);
-  EXPECT_EQ(std::vector<graph::Sector>{12}, bubble.backDoors);
+  EXPECT_EQ(std::vector<report::Sector>{10}, bubble.entrances);
+  EXPECT_EQ((std::vector<report::Sector>{11, 12}), bubble.members);
+  EXPECT_EQ(std::vector<report::Sector>{12}, bubble.backDoors);
   ASSERT_EQ(3u, bubble.lines.size());
-  const graph::SectorLine& last = bubble.lines[2];
-  EXPECT_EQ(std::vector<graph::Sector>{40}, last.oneWayIn);
+  const report::SectorLine& last = bubble.lines[2];
+  EXPECT_EQ(std::vector<report::Sector>{40}, last.oneWayIn);
   ASSERT_EQ(2u, last.out.size());
   EXPECT_EQ(30, last.out[1].target);
-  EXPECT_EQ(graph::WarpMark::OneWay, last.out[1].mark);
-  EXPECT_EQ(graph::WarpMark::Entrance, bubble.lines[1].out[0].mark);
+  EXPECT_EQ(report::WarpMark::OneWay, last.out[1].mark);
+  EXPECT_EQ(report::WarpMark::Entrance, bubble.lines[1].out[0].mark);
 }
 
 struct Variant {
@@ -282,9 +502,9 @@ TEST_P(ReportVariant, IsReadOrRefusedAtItsLine) {
       lines.erase(lines.begin() + (v.line - 1));
   }
   std::istringstream in(blockText(lines));
-  std::vector<graph::Bubble> bubbles;
-  graph::ReportError error;
-  const bool read = graph::readReport(in, bubbles, error);
+  std::vector<report::Bubble> bubbles;
+  report::ReportError error;
+  const bool read = report::readReport(in, bubbles, error);
   if (v.errorLine == 0) {
     EXPECT_TRUE(read) << error.line << ": " << error.message;
     return;
@@ -345,16 +565,14 @@ INSTANTIATE_TEST_SUITE_P(
         Variant{"ShortRule", 10, "-------", 10, "expected the closing rule"},
         Variant{"TextAfterRule", 11, "more", 11,
                 "expected an empty line after the rule"}),
-    [](const testing::TestParamInfo<Variant>& info) {
-      return std::string(info.param.name);
-    });
+    rowName<Variant>);
 
 TEST(ReportReader, ReportCutShortIsRefused) {
   const std::vector<std::string> lines(kBlock.begin(), kBlock.begin() + 8);
   std::istringstream in(blockText(lines));
-  std::vector<graph::Bubble> bubbles;
-  graph::ReportError error;
-  ASSERT_FALSE(graph::readReport(in, bubbles, error));
+  std::vector<report::Bubble> bubbles;
+  report::ReportError error;
+  ASSERT_FALSE(report::readReport(in, bubbles, error));
   EXPECT_EQ(9, error.line);
   EXPECT_EQ("the report ends inside a bubble's block", error.message);
 }
@@ -373,9 +591,9 @@ TEST(ReportReader, ManyEntrancesSpanLinesOfTwelve) {
   text += "Sector    11  -     12  \nSector    12  -     11  \n\n" +
           std::string(80, '-') + "\n\n";
   std::istringstream in(text);
-  std::vector<graph::Bubble> bubbles;
-  graph::ReportError error;
-  ASSERT_TRUE(graph::readReport(in, bubbles, error))
+  std::vector<report::Bubble> bubbles;
+  report::ReportError error;
+  ASSERT_TRUE(report::readReport(in, bubbles, error))
       << error.line << ": " << error.message;
   ASSERT_EQ(1u, bubbles.size());
   EXPECT_EQ(13u, bubbles[0].entrances.size());
@@ -388,9 +606,9 @@ TEST(ReportReader, ManyEntrancesSpanLinesOfTwelve) {
 
 TEST(ReportReader, EmptyReportHoldsNoBubble) {
   std::istringstream in("");
-  std::vector<graph::Bubble> bubbles;
-  graph::ReportError error;
-  EXPECT_TRUE(graph::readReport(in, bubbles, error));
+  std::vector<report::Bubble> bubbles;
+  report::ReportError error;
+  EXPECT_TRUE(report::readReport(in, bubbles, error));
   EXPECT_TRUE(bubbles.empty());
 }
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "QVRemaps.h"
+#include "console/QVRemaps.h"
 #include "TestSupport.h"
 
 namespace {

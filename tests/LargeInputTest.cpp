@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "QVSector.h"
+#include "map/QVSector.h"
 #include "TestSupport.h"
 
 using testsupport::RunResult;

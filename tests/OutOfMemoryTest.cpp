@@ -14,8 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "AbEnds.h"
-#include "Globals.h"
+#include "base/AbEnds.h"
+#include "base/Globals.h"
+#include "map/QVSector.h"
 #include "TestSupport.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "PhaseProgress.h"
+#include "base/PhaseProgress.h"
 
 namespace {
 

@@ -9,30 +9,24 @@
 #include <utility>
 #include <vector>
 
-#include "Globals.h"
-#include "QVBubble.h"
+#include "base/Globals.h"
+#include "map/QVSector.h"
+#include "search/QVBubble.h"
 
 namespace {
 
-// Keeps the settings a bubble reads, and the sector table, as they were
-// before the test: they are process-wide.
+// A bubble's addSector and addEntrance are limited by the run's settings
+// (/x and /e), which are process-wide: they are put back after each test.
 class BubbleTest : public testing::Test {
  protected:
   void TearDown() override {
-    Globals::minSectors = minSectors_;
     Globals::maxSectors = maxSectors_;
     Globals::maxEntrances = maxEntrances_;
-    Globals::totalSectors = totalSectors_;
-    Globals::bogusBubbles = bogusBubbles_;
-    Globals::sectors.rebuild(1);
   }
 
  private:
-  uint16_t minSectors_ = Globals::minSectors;
   uint16_t maxSectors_ = Globals::maxSectors;
   uint8_t maxEntrances_ = Globals::maxEntrances;
-  uint16_t totalSectors_ = Globals::totalSectors;
-  bool bogusBubbles_ = Globals::bogusBubbles;
 };
 
 // A bubble grown from sectors[0], holding the sectors in the order given,
@@ -186,9 +180,7 @@ TEST_F(BubbleTest, ContainmentNeedsSizeMembersAndNoMoreEntrances) {
 // A small map for fake bubbles: 1-2-3 and 2-7 are two-way; 5 warps one way
 // into 3 and 6 one way into 1; 8 warps into 9, which has no warps out, so
 // that in-warp keeps its two-way flag.
-void buildFakeBubbleMap() {
-  Globals::totalSectors = 20;
-  QVSectorArray& map = Globals::sectors;
+void buildFakeBubbleMap(QVSectorArray& map) {
   map.rebuild(20);
   const std::vector<std::pair<uint16_t, uint16_t>> warps = {
       {1, 2}, {2, 1}, {2, 3}, {3, 2}, {2, 7}, {7, 2}, {5, 3},
@@ -201,9 +193,10 @@ void buildFakeBubbleMap() {
 
 TEST_F(BubbleTest, FakeOnlyWithOutsideInWarpAndAOneWayInWarpFromOutside) {
   Globals::maxEntrances = 2;
-  buildFakeBubbleMap();
-  ASSERT_TRUE(Globals::sectors.sector(3).inWarp(1).oneWay);
-  ASSERT_FALSE(Globals::sectors.sector(9).inWarp(0).oneWay);
+  QVSectorArray map;
+  buildFakeBubbleMap(map);
+  ASSERT_TRUE(map.sector(3).inWarp(1).oneWay);
+  ASSERT_FALSE(map.sector(9).inWarp(0).oneWay);
 
   struct Case {
     const char* what;
@@ -223,7 +216,7 @@ TEST_F(BubbleTest, FakeOnlyWithOutsideInWarpAndAOneWayInWarpFromOutside) {
   };
   for (Case c : cases) {
     c.bubble.outsideInWarp = c.outsideInWarp;
-    EXPECT_EQ(c.bogus, c.bubble.isBogus()) << c.what;
+    EXPECT_EQ(c.bogus, c.bubble.isBogusIn(map)) << c.what;
   }
 }
 

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "BubbleSearch.h"
-#include "Globals.h"
-#include "QVBubble.h"
-#include "QVSector.h"
+#include "search/BubbleSearch.h"
+#include "search/SearchLimits.h"
+#include "search/QVBubble.h"
+#include "map/QVSector.h"
 #include "TestSupport.h"
 
 namespace {
@@ -34,21 +34,22 @@ struct PlainBubble {
 // The search as first described: lists searched from end to end.
 class PlainSearch {
  public:
-  explicit PlainSearch(const QVSectorArray& map) : map_(map) {}
+  PlainSearch(const QVSectorArray& map, const SearchLimits& limits)
+      : map_(map), limits_(limits) {}
 
   std::vector<PlainBubble> run() {
-    for (uint32_t e = 1; e <= Globals::totalSectors; ++e)
+    for (uint32_t e = 1; e <= map_.count(); ++e)
       if (!prospect(uint16_t(e))) break;
     return prospects_;
   }
 
  private:
-  uint32_t limit() const { return Globals::bubbleCapacity(); }
+  uint32_t limit() const { return limits_.bubbleCapacity(); }
 
   bool prospect(uint16_t e) {
     const QVSector& entrance = map_.sector(e);
     const int n = entrance.outCount();
-    if (Globals::tunnelEntrance) {
+    if (limits_.tunnelEntrance) {
       for (int r = 0; r < n; ++r) {
         bubble_ = PlainBubble{{e, entrance.outWarp(r).sector}, {e}, {}, false};
         blocked_.clear();
@@ -76,7 +77,7 @@ class PlainSearch {
 
   bool uncharted(uint16_t s, bool asTarget) const {
     const QVSector& sector = map_.sector(s);
-    if (Globals::avoidUnexplored) return !sector.explored;
+    if (limits_.avoidUnexplored) return !sector.explored;
     if (asTarget) return sector.outCount() == 0;
     return sector.outCount() == 0 && !sector.explored;
   }
@@ -93,24 +94,24 @@ class PlainSearch {
       if (!addWarps(current)) {
         valid = false;
         done = true;
-      } else if (Globals::maxEntrances > 1) {
+      } else if (limits_.maxEntrances > 1) {
         const size_t total = bubble_.sectors.size();
-        if (double(Globals::entMultiplier) * double(total - cursor) <
+        if (double(limits_.entMultiplier) * double(total - cursor) <
                 double(cursor + 1) &&
-            cursor + 1 > Globals::minSectors &&
-            total - 1 - cursor < Globals::maxEntrances) {
+            cursor + 1 > limits_.minSectors &&
+            total - 1 - cursor < limits_.maxEntrances) {
           PlainBubble candidate = bubble_;
           for (size_t k = cursor + 1; k < total; ++k)
             candidate.entrances.push_back(bubble_.sectors[k]);
-          if (!Globals::bogusBubbles || bogus(candidate))
+          if (!limits_.bogusBubbles || bogus(candidate))
             if (!keep(candidate)) return false;
         }
       }
       ++cursor;
       if (cursor + 1 > bubble_.sectors.size()) done = true;
     }
-    if (valid && bubble_.sectors.size() > Globals::minSectors &&
-        (!Globals::bogusBubbles || bogus(bubble_)))
+    if (valid && bubble_.sectors.size() > limits_.minSectors &&
+        (!limits_.bogusBubbles || bogus(bubble_)))
       return keep(bubble_);
     return true;
   }
@@ -133,7 +134,7 @@ class PlainSearch {
       const uint16_t source = s.inWarp(k).sector;
       if (has(bubble_.sectors, source)) continue;
       if (has(blocked_, source)) return false;
-      if (Globals::bogusBubbles)
+      if (limits_.bogusBubbles)
         bubble_.outsideInWarp = true;
       else
         bubble_.sectors.push_back(source);
@@ -154,12 +155,13 @@ class PlainSearch {
   }
 
   bool keep(const PlainBubble& b) {
-    if (prospects_.size() >= Globals::maxBubbles) return false;
+    if (prospects_.size() >= limits_.maxBubbles) return false;
     prospects_.push_back(b);
     return true;
   }
 
   const QVSectorArray& map_;
+  const SearchLimits limits_;
   PlainBubble bubble_;
   List blocked_;
   std::vector<PlainBubble> prospects_;
@@ -183,13 +185,12 @@ const Shape kShapes[] = {
 // A random universe shaped like a tree with extra warps, so that subtrees
 // make pockets of many sizes; some warps are one-way, some sectors
 // unexplored, a few warp to themselves.
-void buildUniverse(uint64_t seed, uint16_t total, const Shape& shape) {
+void buildUniverse(QVSectorArray& map, uint64_t seed, uint16_t total,
+                   const Shape& shape) {
   testsupport::Random random(seed);
   auto chance = [&](int percent) { return int(random.below(100)) < percent; };
   auto pick = [&](uint32_t below) { return uint32_t(random.below(below)); };
-  Globals::totalSectors = total;
-  Globals::sectors.rebuild(total);
-  QVSectorArray& map = Globals::sectors;
+  map.rebuild(total);
   auto link = [&](uint16_t a, uint16_t b, bool bothWays) {
     if (map.sector(a).outCount() < 6 || map.sector(a).hasOutWarp(b))
       map.addWarp(a, b);
@@ -229,40 +230,35 @@ class SearchReference : public testing::Test {
     std::fflush(stdout);
     dup2(savedStdout_, STDOUT_FILENO);
     close(savedStdout_);
-    Globals::minSectors = 5;
-    Globals::maxSectors = 50;
-    Globals::totalSectors = 1000;
-    Globals::maxEntrances = 1;
-    Globals::entMultiplier = 2.0f;
-    Globals::tunnelEntrance = Globals::avoidUnexplored = false;
-    Globals::bogusBubbles = Globals::gobbleMemory = false;
-    Globals::maxBubbles = 1024;
-    Globals::sectors.rebuild(1);
   }
 
-  static void apply(const Settings& s) {
-    Globals::minSectors = s.minimum;
-    Globals::maxSectors = s.maximum;
-    Globals::maxEntrances = s.entrances;
-    Globals::entMultiplier = s.multiplier;
-    Globals::tunnelEntrance = s.tunnel;
-    Globals::avoidUnexplored = s.avoid;
-    Globals::bogusBubbles = s.bogus;
-    Globals::gobbleMemory = s.gobble;
-    Globals::maxBubbles = s.maxBubbles;
+  // /g changes nothing: the search always preallocates its working bubble.
+  static SearchLimits limitsOf(const Settings& s) {
+    SearchLimits limits;
+    limits.minSectors = s.minimum;
+    limits.maxSectors = s.maximum;
+    limits.maxEntrances = s.entrances;
+    limits.entMultiplier = s.multiplier;
+    limits.tunnelEntrance = s.tunnel;
+    limits.avoidUnexplored = s.avoid;
+    limits.bogusBubbles = s.bogus;
+    limits.maxBubbles = s.maxBubbles;
+    return limits;
   }
 
   int savedStdout_ = -1;
 
   // Runs both searches on the universe of `seed` and compares their
   // prospects in order; returns how many there were.
-  static int compare(uint64_t seed, uint16_t size, const Shape& shape) {
-    buildUniverse(seed, size, shape);
-    Globals::sectors.setOneWayStatus();
-    const std::vector<PlainBubble> expected =
-        PlainSearch(Globals::sectors).run();
-    QVBubbleSet found(Globals::maxBubbles);
-    Globals::sectors.findBubbles(found);
+  static int compare(const Settings& settings, uint64_t seed, uint16_t size,
+                     const Shape& shape) {
+    const SearchLimits limits = limitsOf(settings);
+    QVSectorArray map;
+    buildUniverse(map, seed, size, shape);
+    map.setOneWayStatus();
+    const std::vector<PlainBubble> expected = PlainSearch(map, limits).run();
+    QVBubbleSet found(limits.maxBubbles);
+    BubbleSearch(map, limits, found).run();
     EXPECT_EQ(expected.size(), found.count());
     if (expected.size() != found.count()) return 0;
     for (uint32_t i = 0; i < found.count(); ++i) {
@@ -273,21 +269,23 @@ class SearchReference : public testing::Test {
       EXPECT_EQ(expected[i].backDoors, bubble.backDoors());
       EXPECT_EQ(expected[i].outsideInWarp, bubble.outsideInWarp);
     }
-    compareTrimmed(found);
+    compareTrimmed(map, limits, found);
     return int(found.count());
   }
 
   // The run records its prospects in a set that forgets the ones a later
   // bubble of the same growth overtakes: trimmed, it gives the same bubbles
   // as the full set.
-  static void compareTrimmed(const QVBubbleSet& found) {
-    QVBubbleSet forgetting(Globals::maxBubbles,
+  static void compareTrimmed(const QVSectorArray& map,
+                             const SearchLimits& limits,
+                             const QVBubbleSet& found) {
+    QVBubbleSet forgetting(limits.maxBubbles,
                            QVBubbleSet::Keeping::worthTrimming);
-    Globals::sectors.findBubbles(forgetting);
+    BubbleSearch(map, limits, forgetting).run();
     EXPECT_EQ(found.count(), forgetting.count());
-    QVBubbleSet expected(Globals::maxBubbles);
+    QVBubbleSet expected(limits.maxBubbles);
     found.trimBubblesTo(expected);
-    QVBubbleSet trimmed(Globals::maxBubbles);
+    QVBubbleSet trimmed(limits.maxBubbles);
     forgetting.trimBubblesTo(trimmed);
     ASSERT_EQ(expected.count(), trimmed.count());
     for (uint32_t i = 0; i < trimmed.count(); ++i) {
@@ -319,8 +317,8 @@ TEST_F(SearchReference, FindsExactlyWhatThePlainSearchFinds) {
   for (uint64_t seed = 1; seed <= 12; ++seed) {
     for (const Settings& settings : table) {
       SCOPED_TRACE(testing::Message() << "seed " << seed);
-      apply(settings);
-      compared += compare(seed, uint16_t(100 + seed * 13), kShapes[0]);
+      compared +=
+          compare(settings, seed, uint16_t(100 + seed * 13), kShapes[0]);
     }
   }
   // The universes must give the comparison something to bite on.
@@ -360,8 +358,8 @@ TEST_F(SearchReference, EveryShapeAndSettingMatchesThePlainSearch) {
                      << shape.name << ", seed " << seed << ", /m"
                      << settings.minimum << " /x" << settings.maximum << " /e"
                      << int(settings.entrances));
-        apply(settings);
-        compared += compare(seed, uint16_t(150 + seed % 100 * 40), shape);
+        compared +=
+            compare(settings, seed, uint16_t(150 + seed % 100 * 40), shape);
       }
     }
   }
@@ -374,10 +372,11 @@ TEST_F(SearchReference, EveryShapeAndSettingMatchesThePlainSearch) {
 TEST_F(SearchReference, UniversesHaveSectorsWithManyInWarps) {
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.name);
-    buildUniverse(101, 150 + 101 % 100 * 40, shape);
+    QVSectorArray map;
+    buildUniverse(map, 101, 150 + 101 % 100 * 40, shape);
     size_t most = 0;
-    for (uint32_t s = 1; s <= Globals::totalSectors; ++s)
-      most = std::max(most, Globals::sectors.sector(uint16_t(s)).inCount());
+    for (uint32_t s = 1; s <= map.count(); ++s)
+      most = std::max(most, map.sector(uint16_t(s)).inCount());
     EXPECT_GT(most, size_t(SearchMap::kNearInWarps));
   }
 }

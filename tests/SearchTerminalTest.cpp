@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -46,35 +45,6 @@ std::string ringOfSectors() {
   return text;
 }
 
-// In the child that owns the terminal: runs the program with standard
-// output `out`, sends its pid, waits for it, and sends its status and
-// whether the terminal's attributes are as they were (1) or not (0).
-[[noreturn]] void superviseOnTerminal(const std::string& dir, int out,
-                                      int report) {
-  if (chdir(dir.c_str()) != 0) _exit(126);
-  termios before{};
-  tcgetattr(STDIN_FILENO, &before);
-  const pid_t program = fork();
-  if (program == 0) {
-    dup2(out, STDOUT_FILENO);
-    close(out);
-    close(report);
-    testsupport::redirectToFile(STDERR_FILENO, "stderr.txt");
-    testsupport::execProgram(kArgs);
-  }
-  close(out);
-  ssize_t ignored = write(report, &program, sizeof program);
-  int status = 0;
-  waitpid(program, &status, 0);
-  termios after{};
-  tcgetattr(STDIN_FILENO, &after);
-  const int facts[2] = {testsupport::exitStatus(status),
-                        testsupport::sameAttributes(before, after) ? 1 : 0};
-  ignored = write(report, facts, sizeof facts);
-  (void)ignored;
-  _exit(0);
-}
-
 struct TerminalRun {
   std::string out;    // standard output, the filler included
   std::string shown;  // what the terminal showed
@@ -103,7 +73,15 @@ TerminalRun runBlockedInSearch(const std::string& dir, size_t outputBefore,
   if (child == 0) {
     close(out[0]);
     close(report[0]);
-    superviseOnTerminal(dir, out[1], report[1]);
+    testsupport::TerminalProgram program;
+    program.args = kArgs;
+    program.out = out[1];
+    program.pidReport = report[1];
+    const testsupport::TerminalFacts facts =
+        testsupport::superviseOnTerminal(dir, program);
+    const ssize_t ignored = write(report[1], &facts, sizeof facts);
+    (void)ignored;
+    _exit(0);
   }
   close(out[1]);
   close(report[1]);
@@ -126,16 +104,16 @@ TerminalRun runBlockedInSearch(const std::string& dir, size_t outputBefore,
   }
   ok = ok && readUntil(out[0], run.out, 0, deadline);
   ok = ok && readUntil(master, run.shown, 0, deadline);
-  int facts[2] = {-1, 0};
-  ok = ok && read(report[0], facts, sizeof facts) == ssize_t(sizeof facts);
+  testsupport::TerminalFacts facts;
+  ok = ok && read(report[0], &facts, sizeof facts) == ssize_t(sizeof facts);
   if (!ok) kill(-child, SIGKILL);
   waitpid(child, nullptr, 0);
   close(out[0]);
   close(report[0]);
   close(master);
   run.out.erase(0, filler.size());
-  run.status = facts[0];
-  run.attributesKept = facts[1] == 1;
+  run.status = facts.status;
+  run.attributesKept = facts.attributesKept == 1;
   run.finished = ok;
   return run;
 }

@@ -6,22 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Globals.h"
-#include "QVSector.h"
-#include "SectorDatabase.h"
+#include "map/QVSector.h"
+#include "map/SectorDatabase.h"
 
 namespace {
-
-class SectorDatabaseTest : public testing::Test {
- protected:
-  void TearDown() override {
-    Globals::totalSectors = totalSectors_;
-    Globals::sectors.rebuild(1);
-  }
-
- private:
-  uint16_t totalSectors_ = Globals::totalSectors;
-};
 
 std::string bytesOf(std::FILE* file) {
   std::string bytes;
@@ -38,8 +26,7 @@ std::FILE* streamOf(const std::string& bytes) {
   return file;
 }
 
-TEST_F(SectorDatabaseTest, WhatIsWrittenReadsBackTheSame) {
-  Globals::totalSectors = 120;
+TEST(SectorDatabaseTest, WhatIsWrittenReadsBackTheSame) {
   QVSectorArray written;
   written.rebuild(120);
   written.addWarp(1, 120);
@@ -63,7 +50,7 @@ TEST_F(SectorDatabaseTest, WhatIsWrittenReadsBackTheSame) {
   EXPECT_EQ(2u, read.sector(120).inCount() + read.sector(120).outCount());
 }
 
-TEST_F(SectorDatabaseTest, JudgesTheHeader) {
+TEST(SectorDatabaseTest, JudgesTheHeader) {
   struct Case {
     const char* what;
     std::vector<unsigned char> header;

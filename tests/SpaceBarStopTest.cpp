@@ -15,9 +15,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -37,7 +35,6 @@ using testsupport::exitStatus;
 using testsupport::now;
 using testsupport::readUntil;
 using testsupport::redirectToFile;
-using testsupport::sameAttributes;
 using testsupport::TempDir;
 using testsupport::visible;
 
@@ -177,46 +174,6 @@ struct TerminalRun {
   bool finished = false;
 };
 
-// In the child that owns the terminal: runs the program (in a process
-// group of its own, in the terminal's background, when `background`), then
-// reports its status, the keys it left unread and whether the terminal
-// attributes are as they were. A program stopped by the terminal counts as
-// status -1 and is killed.
-[[noreturn]] void superviseOnTerminal(const std::string& dir, bool background,
-                                      int go, int report) {
-  char ready;
-  if (read(go, &ready, 1) != 1 || chdir(dir.c_str()) != 0) _exit(126);
-  termios before{};
-  tcgetattr(STDIN_FILENO, &before);
-  const pid_t program = fork();
-  if (program == 0) {
-    if (background) setpgid(0, 0);
-    close(go);
-    close(report);
-    redirectToFile(STDERR_FILENO, "stderr.txt");
-    execProgram(kArgs);
-  }
-  if (background) setpgid(program, program);
-  int status = 0;
-  waitpid(program, &status, WUNTRACED);
-  if (WIFSTOPPED(status)) {
-    kill(program, SIGKILL);
-    waitpid(program, nullptr, 0);
-  }
-  termios after{};
-  tcgetattr(STDIN_FILENO, &after);
-  termios raw = after;
-  raw.c_lflag &= ~tcflag_t(ICANON);  // counts keys typed without Enter
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  int left = -1;
-  ioctl(STDIN_FILENO, FIONREAD, &left);
-  const int facts[3] = {exitStatus(status), left,
-                        sameAttributes(before, after) ? 1 : 0};
-  const ssize_t ignored = write(report, facts, sizeof facts);
-  (void)ignored;
-  _exit(0);
-}
-
 // Runs the program on a new pseudo-terminal in `dir`, with `typed` already
 // typed (and echoed) before it starts.
 TerminalRun runOnTerminal(const std::string& dir, const std::string& typed,
@@ -230,7 +187,17 @@ TerminalRun runOnTerminal(const std::string& dir, const std::string& typed,
   if (child == 0) {
     close(go[1]);
     close(report[0]);
-    superviseOnTerminal(dir, background, go[0], report[1]);
+    char ready;
+    if (read(go[0], &ready, 1) != 1) _exit(126);
+    close(go[0]);
+    testsupport::TerminalProgram program;
+    program.args = kArgs;
+    program.background = background;
+    const testsupport::TerminalFacts facts =
+        testsupport::superviseOnTerminal(dir, program);
+    const ssize_t ignored = write(report[1], &facts, sizeof facts);
+    (void)ignored;
+    _exit(0);
   }
   close(go[0]);
   close(report[1]);
@@ -243,8 +210,8 @@ TerminalRun runOnTerminal(const std::string& dir, const std::string& typed,
   ok = ok && echo == typed && write(go[1], "g", 1) == 1;
   std::string shown;
   ok = ok && readUntil(master, shown, 0, deadline);
-  int facts[3] = {-1, -1, 0};
-  ok = ok && read(report[0], facts, sizeof facts) == ssize_t(sizeof facts);
+  testsupport::TerminalFacts facts;
+  ok = ok && read(report[0], &facts, sizeof facts) == ssize_t(sizeof facts);
   if (!ok) kill(-child, SIGKILL);
   waitpid(child, nullptr, 0);
   close(go[1]);
@@ -253,9 +220,9 @@ TerminalRun runOnTerminal(const std::string& dir, const std::string& typed,
   for (size_t i = 0; i < shown.size(); ++i)
     if (!(shown[i] == '\r' && i + 1 < shown.size() && shown[i + 1] == '\n'))
       run.out += shown[i];
-  run.status = facts[0];
-  run.keysLeft = facts[1];
-  run.attributesKept = facts[2] == 1;
+  run.status = facts.status;
+  run.keysLeft = facts.keysLeft;
+  run.attributesKept = facts.attributesKept == 1;
   run.finished = ok;
   return run;
 }

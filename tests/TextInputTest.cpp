@@ -7,8 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Globals.h"
-#include "TextInput.h"
+#include "io/TextInput.h"
 
 namespace {
 
@@ -70,16 +69,13 @@ TEST(SplitTokens, RunsOfSeparatorsCountAsOne) {
 }
 
 TEST(CheckedSector, AcceptsSectorsOfTheUniverseOnly) {
-  const uint16_t saved = Globals::totalSectors;
-  Globals::totalSectors = 1000;
-  EXPECT_EQ(1000u, checkedSector("1000", 1));
-  EXPECT_EQ(7u, checkedSector("7\r", 1));
-  EXPECT_EXIT(checkedSector("0", 3), testing::ExitedWithCode(2), "")
+  EXPECT_EQ(1000u, checkedSector("1000", 1, 1000));
+  EXPECT_EQ(7u, checkedSector("7\r", 1, 1000));
+  EXPECT_EXIT(checkedSector("0", 3, 1000), testing::ExitedWithCode(2), "")
       << "zero is not a sector";
-  EXPECT_EXIT(checkedSector("1001", 3), testing::ExitedWithCode(2), "");
-  EXPECT_EXIT(checkedSector("65536", 3), testing::ExitedWithCode(2), "")
+  EXPECT_EXIT(checkedSector("1001", 3, 1000), testing::ExitedWithCode(2), "");
+  EXPECT_EXIT(checkedSector("65536", 3, 1000), testing::ExitedWithCode(2), "")
       << "65536 truncates to 0";
-  Globals::totalSectors = saved;
 }
 
 }  // namespace

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Globals.h"
-#include "QVBubble.h"
+#include "search/QVBubble.h"
 
 namespace {
 
@@ -26,13 +25,13 @@ struct Prospect {
 };
 
 QVBubble make(const Prospect& p) {
-  QVBubble bubble(p.sectors[0]);
-  for (size_t k = 1; k < p.sectors.size(); ++k)
-    EXPECT_TRUE(bubble.addSector(p.sectors[k]));
-  for (uint16_t e : p.moreEntrances) EXPECT_TRUE(bubble.addEntrance(e));
-  for (uint16_t b : p.backDoors) bubble.addBackDoor(b);
-  bubble.outsideInWarp = p.outsideInWarp;
-  return bubble;
+  std::vector<uint16_t> entrances(1, p.sectors[0]);
+  entrances.insert(entrances.end(), p.moreEntrances.begin(),
+                   p.moreEntrances.end());
+  return QVBubble(p.sectors.data(), uint32_t(p.sectors.size()),
+                  entrances.data(), uint32_t(entrances.size()),
+                  p.backDoors.data(), uint32_t(p.backDoors.size()),
+                  p.outsideInWarp);
 }
 
 QVBubbleSet setOf(const std::vector<Prospect>& prospects) {
@@ -50,18 +49,7 @@ bool isCopyOf(const QVBubble& bubble, const Prospect& p) {
   return true;
 }
 
-class TrimTest : public testing::Test {
- protected:
-  void SetUp() override { Globals::maxEntrances = 3; }
-  void TearDown() override {
-    Globals::maxEntrances = maxEntrances_;
-    Globals::maxSectors = maxSectors_;
-  }
-
- private:
-  uint8_t maxEntrances_ = Globals::maxEntrances;
-  uint16_t maxSectors_ = Globals::maxSectors;
-};
+class TrimTest : public testing::Test {};
 
 struct TrimCase {
   const char* what;
@@ -208,9 +196,9 @@ TEST_F(TrimTest, CountDoesNotWrapAt16Bits) {
   QVBubbleSet prospects(total);
   for (uint32_t i = 0; i < total; ++i) {
     const uint16_t first = uint16_t(1 + i / 65534);
-    QVBubble bubble(first);
-    bubble.addSector(uint16_t(first + 1 + i % 65534));
-    ASSERT_TRUE(prospects.add(std::move(bubble)));
+    const uint16_t sectors[] = {first, uint16_t(first + 1 + i % 65534)};
+    const QVBubble bubble(sectors, 2, sectors, 1, nullptr, 0, false);
+    ASSERT_TRUE(prospects.add(bubble));
   }
   EXPECT_EQ(total, prospects.count());
   EXPECT_FALSE(prospects.add(QVBubble(1)));
@@ -328,8 +316,6 @@ TEST_F(TrimTest, AgreesWithThePairwiseRuleOnRandomProspects) {
 // repeats, each with a few entrances, in random order, with some extending
 // the one before. Trimming must keep exactly what the pairwise rule keeps.
 TEST_F(TrimTest, AgreesWithThePairwiseRuleOnLargeShapes) {
-  Globals::maxEntrances = 4;
-  Globals::maxSectors = 1000;
   std::mt19937 random(777);
   constexpr uint16_t kSectors = 60;
   auto run = [&](uint16_t first, uint16_t length, bool forwards) {

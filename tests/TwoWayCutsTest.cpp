@@ -7,9 +7,8 @@
 
 #include <cstdio>
 
-#include "BubbleSearch.h"
-#include "Globals.h"
-#include "TwoWayCuts.h"
+#include "search/SearchMap.h"
+#include "search/TwoWayCuts.h"
 
 namespace {
 
@@ -25,30 +24,26 @@ class TwoWayCutsTest : public testing::Test {
   // 8 and 10 (no warps out) are uncharted, and 7 warps to an uncharted
   // sector: these three end a growth.
   void SetUp() override {
-    Globals::totalSectors = 10;
-    Globals::sectors.rebuild(10);
+    map_.rebuild(10);
     const uint16_t twoWay[][2] = {{1, 2}, {2, 3}, {3, 1}, {3, 4},
                                   {4, 5}, {5, 6}, {6, 4}, {6, 7}};
     for (const auto& pair : twoWay) {
-      Globals::sectors.addWarp(pair[0], pair[1]);
-      Globals::sectors.addWarp(pair[1], pair[0]);
+      map_.addWarp(pair[0], pair[1]);
+      map_.addWarp(pair[1], pair[0]);
     }
-    Globals::sectors.addWarp(7, 8);
-    Globals::sectors.addWarp(9, 9);
+    map_.addWarp(7, 8);
+    map_.addWarp(9, 9);
     std::fflush(stdout);
     saved_ = dup(STDOUT_FILENO);
     std::FILE* null = std::fopen("/dev/null", "w");
     dup2(fileno(null), STDOUT_FILENO);
     std::fclose(null);
-    Globals::sectors.setOneWayStatus();
+    map_.setOneWayStatus();
     std::fflush(stdout);
     dup2(saved_, STDOUT_FILENO);
     close(saved_);
   }
-  void TearDown() override {
-    Globals::totalSectors = 1000;
-    Globals::sectors.rebuild(1);
-  }
+  QVSectorArray map_;
 
  private:
   int saved_ = -1;
@@ -66,7 +61,7 @@ TEST_F(TwoWayCutsTest, PartSizesAfterRemovingOneSector) {
       {1, 9, 1, 0},                  // a warp to itself connects nothing
       {1, 10, 1, 1}, {10, 5, 7, 1},  // removing a loose sector changes nothing
   };
-  const SearchMap map(Globals::sectors);
+  const SearchMap map(map_, false);
   TwoWayCuts cuts(map);
   for (const PartCase& c : cases) {
     cuts.cutAt(c.removed);

@@ -45,6 +45,8 @@
 #include <utility>
 #include <vector>
 
+#include "map/DatabaseFormat.h"
+
 namespace {
 
 using Sector = uint32_t;  // 1 to size; 0 is no sector
@@ -381,29 +383,19 @@ bool writeSectorData(const Universe& u, std::FILE* out) {
   return std::ferror(out) == 0;
 }
 
-void putLittle16(unsigned char* at, uint32_t value) {
-  at[0] = (unsigned char)(value & 0xFF);
-  at[1] = (unsigned char)(value >> 8);
-}
-
-// Header: two magic numbers, four zero bytes, version 0.14, sector count.
-// Records: explored byte, three zero bytes, six warp slots. An unexplored
-// sector's warps are unknown, so its slots stay empty.
+// The database's layout is the program's own (DatabaseFormat.h). An
+// unexplored sector's warps are unknown, so its slots stay empty.
 bool writeDatabase(const Universe& u, std::FILE* out) {
-  static const unsigned char kMagic[8] = {0x12, 0x34, 0xDE, 0xAD,
-                                          0xFA, 0xCE, 0x43, 0x21};
-  unsigned char header[16] = {};
-  std::memcpy(header, kMagic, sizeof kMagic);
-  header[12] = 0;   // major version
-  header[13] = 14;  // minor version
-  putLittle16(header + 14, u.size());
+  unsigned char header[database::kHeaderSize];
+  database::makeHeader(header, uint16_t(u.size()));
   std::fwrite(header, 1, sizeof header, out);
   for (Sector s = 1; s <= u.size(); ++s) {
-    unsigned char record[16] = {};
-    record[0] = u.explored[s] ? 1 : 0;
+    unsigned char record[database::kRecordSize] = {};
+    record[database::kExploredAt] = u.explored[s] ? 1 : 0;
     if (u.explored[s])
       for (size_t i = 0; i < u.warps[s].size(); ++i)
-        putLittle16(record + 4 + 2 * i, u.warps[s][i]);
+        database::writeLittle16(record + database::kFirstSlotAt + 2 * i,
+                                uint16_t(u.warps[s][i]));
     std::fwrite(record, 1, sizeof record, out);
   }
   return std::ferror(out) == 0;

@@ -1,6 +1,5 @@
 #include "TestSupport.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -10,15 +9,12 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 
 namespace testsupport {
 
@@ -46,33 +42,6 @@ TempDir::~TempDir() {
 
 std::vector<std::string> TempDir::listing() const {
   return listDirectory(path_);
-}
-
-std::vector<std::string> listDirectory(const std::string& path) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(path.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-bool readFile(const std::string& path, std::string& contents) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  contents = buffer.str();
-  return true;
-}
-
-void writeFile(const std::string& path, const std::string& contents) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(contents.data(), std::streamsize(contents.size()));
 }
 
 std::string lastLine(const std::string& text) {
@@ -187,6 +156,42 @@ bool sameAttributes(const termios& a, const termios& b) {
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
          cfgetispeed(&a) == cfgetispeed(&b) &&
          cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+TerminalFacts superviseOnTerminal(const std::string& dir,
+                                  const TerminalProgram& program) {
+  TerminalFacts facts;
+  if (chdir(dir.c_str()) != 0) return facts;
+  termios before{};
+  tcgetattr(STDIN_FILENO, &before);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (program.background) setpgid(0, 0);
+    if (program.out >= 0) dup2(program.out, STDOUT_FILENO);
+    redirectToFile(STDERR_FILENO, "stderr.txt");
+    execProgram(program.args);
+  }
+  if (program.background) setpgid(child, child);
+  if (program.out >= 0) close(program.out);
+  if (program.pidReport >= 0) {
+    const ssize_t ignored = write(program.pidReport, &child, sizeof child);
+    (void)ignored;
+  }
+  int status = 0;
+  waitpid(child, &status, program.background ? WUNTRACED : 0);
+  if (WIFSTOPPED(status)) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  termios after{};
+  tcgetattr(STDIN_FILENO, &after);
+  facts.status = exitStatus(status);
+  facts.attributesKept = sameAttributes(before, after) ? 1 : 0;
+  termios counting = after;
+  counting.c_lflag &= ~tcflag_t(ICANON);  // counts keys typed without Enter
+  tcsetattr(STDIN_FILENO, TCSANOW, &counting);
+  ioctl(STDIN_FILENO, FIONREAD, &facts.keysLeft);
+  return facts;
 }
 
 namespace {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Files.h"
+
 struct termios;
 
 // Defined when the tests, and the program with them, are built with
@@ -57,11 +59,6 @@ class TempDir {
   std::string path_;
 };
 
-// Entry names in the directory at `path`, sorted, without "." and "..".
-std::vector<std::string> listDirectory(const std::string& path);
-
-bool readFile(const std::string& path, std::string& contents);
-void writeFile(const std::string& path, const std::string& contents);
 
 // The last line of `text` without its newline; a final newline starts none.
 std::string lastLine(const std::string& text);
@@ -122,6 +119,29 @@ bool redirectToFile(int fd, const std::string& path);
 
 // Whether two terminal settings match: modes, line, control chars, speeds.
 bool sameAttributes(const termios& a, const termios& b);
+
+// How a supervisor on a pseudo-terminal starts the program.
+struct TerminalProgram {
+  std::vector<std::string> args;
+  int out = -1;             // standard output; the terminal when -1
+  bool background = false;  // in a process group of its own, in the
+                            // terminal's background
+  int pidReport = -1;       // where its pid is sent once started, if >= 0
+};
+
+// What the supervisor saw of the run.
+struct TerminalFacts {
+  int status = -1;    // exit status; -1 for a background run the terminal
+                      // stopped (it is then killed)
+  int keysLeft = -1;  // bytes still in the terminal's input queue afterwards
+  int attributesKept = 0;  // 1 when the terminal's attributes are unchanged
+};
+
+// In the child of forkpty() that owns the terminal: runs the program in
+// `dir` with standard error into stderr.txt, waits for it, and says how it
+// ended and what it left of the terminal.
+TerminalFacts superviseOnTerminal(const std::string& dir,
+                                  const TerminalProgram& program);
 
 // The bytes with backslash escapes for control characters and backslashes,
 // so that a difference in a backspace or a blank shows in a test failure.

@@ -22,12 +22,18 @@ const char* const kGraphStyle =
 const char* const kClusterStyle = "color=\"#7f9fbf\"";
 const char* const kEntranceStyle =
     "shape=doublecircle, color=\"#8a6100\", fillcolor=\"#f5c451\"";
-const char* const kBackDoorStyle = "color=\"#a93226\", fillcolor=\"#f5b7b1\"";
-const char* const kUnexploredStyle = "style=\"filled,dashed\", fillcolor=white";
+// A back door whose one-way warps leave the bubble, and one whose one-way
+// warps all lead to other sectors of the bubble.
+const char* const kExitBackDoorStyle =
+    "color=\"#a93226\", fillcolor=\"#f5b7b1\", penwidth=2";
+const char* const kInnerBackDoorStyle = "color=\"#a93226\"";
+const char* const kUnexploredStyle = "style=\"filled,dashed\"";
+const char* const kUnexploredFill = "fillcolor=white";
 const char* const kOutsideStyle =
     "style=dashed, color=\"#8c8c8c\", fontcolor=\"#595959\"";
 const char* const kOneWayColor = "color=\"#a93226\"";
 const char* const kLeavingStyle = "style=dashed";
+const char* const kExitWidth = "penwidth=2";
 const char* const kLeavingTwoWayColor = "color=\"#8c8c8c\"";
 
 // A warp as drawn: two-way warps once per pair, with `from` < `to`.
@@ -76,6 +82,7 @@ class BubbleShape {
       if (!oneWay && to < from) std::swap(link.from, link.to);
       if (!seen.insert(link).second) return;
       links_.push_back(link);
+      if (isExit(link) && isBackDoor(from)) exitDoors_.insert(from);
       for (Sector s : {from, to})
         if (!isInside(s) && !contains(outside_, s)) outside_.push_back(s);
     };
@@ -117,14 +124,20 @@ class BubbleShape {
       if (distance_.count(s) == 0) distance_[s] = farthest + 1;
   }
 
+  // A sector's label carries the report's marks, and its colours and
+  // outline say the same: an unexplored sector has a dashed outline, and
+  // is white inside unless it is an entrance or a back door with a way out.
   void writeMember(std::ostream& out, Sector s) const {
     out << "    " << nodeName(s) << " [label=\"" << label(s) << "\"";
-    if (contains(bubble_.entrances, s))
+    const bool exitDoor = exitDoors_.count(s) != 0;
+    if (isEntrance(s))
       out << ", " << kEntranceStyle;
-    else if (contains(bubble_.backDoors, s))
-      out << ", " << kBackDoorStyle;
-    else if (unexplored_.count(s) != 0)
+    else if (isBackDoor(s))
+      out << ", " << (exitDoor ? kExitBackDoorStyle : kInnerBackDoorStyle);
+    if (unexplored_.count(s) != 0) {
+      if (!isEntrance(s) && !exitDoor) out << ", " << kUnexploredFill;
       out << ", " << kUnexploredStyle;
+    }
     out << "];\n";
   }
 
@@ -160,6 +173,7 @@ class BubbleShape {
       attributes.push_back(kOneWayColor);
     else if (leaving)
       attributes.push_back(kLeavingTwoWayColor);
+    if (isExit(link)) attributes.push_back(kExitWidth);
     if (!attributes.empty()) {
       out << " [";
       for (size_t i = 0; i < attributes.size(); ++i)
@@ -171,40 +185,62 @@ class BubbleShape {
 
   // Whether `a` is drawn on a rank above `b`, or on the same rank.
   bool ranksAbove(Sector a, Sector b) const {
-    if (!isInside(a)) return contains(bubble_.entrances, b);
-    if (!isInside(b)) return !contains(bubble_.entrances, a);
+    if (!isInside(a)) return isEntrance(b);
+    if (!isInside(b)) return !isEntrance(a);
     return distance_.at(a) <= distance_.at(b);
   }
 
   bool isInside(Sector s) const { return inside_.count(s) != 0; }
+  bool isEntrance(Sector s) const { return contains(bubble_.entrances, s); }
+  bool isBackDoor(Sector s) const { return contains(bubble_.backDoors, s); }
+
+  // A one-way warp from the bubble to a sector outside it: a way out that
+  // does not pass an entrance when it starts at a back door.
+  bool isExit(const Link& link) const {
+    return link.oneWay && isInside(link.from) && !isInside(link.to);
+  }
 
   std::string nodeName(Sector s) const {
     return "b" + std::to_string(bubble_.ordinal) + (isInside(s) ? "_" : "_x") +
            std::to_string(s);
   }
 
+  // "(n)" for a back door, "[n]" for an unexplored sector, "([n])" for
+  // both.
   std::string label(Sector s) const {
-    const std::string number = std::to_string(s);
-    if (isInside(s) && contains(bubble_.backDoors, s))
-      return "(" + number + ")";
-    if (unexplored_.count(s) != 0) return "[" + number + "]";
-    return number;
+    std::string text = std::to_string(s);
+    if (unexplored_.count(s) != 0) text = "[" + text + "]";
+    if (isInside(s) && isBackDoor(s)) text = "(" + text + ")";
+    return text;
   }
 
   const Bubble& bubble_;
   std::set<Sector> inside_;
   std::vector<Sector> outside_;  // in the order the links name them
   std::set<Sector> unexplored_;
+  std::set<Sector> exitDoors_;  // back doors with a one-way warp outside
   std::vector<Link> links_;
   std::map<Sector, int> distance_;
 };
 
 }  // namespace
 
-void writeDot(const std::vector<const Bubble*>& bubbles, std::ostream& out) {
+void writeDot(const std::vector<const Bubble*>& bubbles, unsigned columns,
+              std::ostream& out) {
   out << "digraph bubbles {\n" << kGraphStyle;
+  // dot lays each bubble out on its own and packs them into rows of
+  // `columns` cells, top-aligned, in the order they are written.
+  if (bubbles.size() > 1)
+    out << "  graph [pack=true, packmode=\"array_tu" << columns << "\"];\n";
   for (const Bubble* bubble : bubbles) BubbleShape(*bubble).write(out);
   out << "}\n";
+}
+
+unsigned gridColumns(size_t bubbles) {
+  unsigned columns = 1;
+  while (columns < bubbles && size_t(columns) * columns < 3 * bubbles)
+    ++columns;
+  return columns;
 }
 
 }  // namespace graph

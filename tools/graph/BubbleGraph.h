@@ -7,10 +7,14 @@
 // lines, one per pair; one-way warps are arrows. Back doors are labelled
 // "(n)" and unexplored sectors "[n]", as the report marks them. Warps that
 // leave the bubble are dashed and end at grey sectors outside the cluster;
-// outside neighbours of an entrance are drawn above it.
+// outside neighbours of an entrance are drawn above it. A one-way warp that
+// leaves the bubble is drawn thick, and so is the back door it starts from:
+// a back door whose one-way warps all stay inside is only outlined.
+// Several bubbles are packed into a grid, one cell each, in report order.
 #ifndef ZARNOOK_TOOLS_GRAPH_BUBBLEGRAPH_H
 #define ZARNOOK_TOOLS_GRAPH_BUBBLEGRAPH_H
 
+#include <cstddef>
 #include <ostream>
 #include <vector>
 
@@ -18,9 +22,23 @@
 
 namespace graph {
 
-// Writes one graph holding every bubble of `bubbles`, in their order. The
-// same bubbles always give the same bytes.
-void writeDot(const std::vector<const Bubble*>& bubbles, std::ostream& out);
+// The drawing works on the bubbles as the report reader gives them.
+using report::Bubble;
+using report::OutWarp;
+using report::Sector;
+using report::SectorLine;
+using report::WarpMark;
+
+// Writes one graph holding every bubble of `bubbles`, in their order, with
+// `columns` (at least 1) bubbles to a row of the grid. The same bubbles and
+// columns always give the same bytes.
+void writeDot(const std::vector<const Bubble*>& bubbles, unsigned columns,
+              std::ostream& out);
+
+// The columns of a grid of `bubbles` bubbles: the square root of three times
+// their number, rounded up, but no more than there are bubbles; the usual
+// bubbles being about twice as high as wide, the picture is about square.
+unsigned gridColumns(size_t bubbles);
 
 }  // namespace graph
 

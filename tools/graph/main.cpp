@@ -6,26 +6,19 @@
 
 #include <getopt.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "BubbleGraph.h"
 #include "BubbleReport.h"
+#include "Companion.h"
 
 namespace {
 
-const char* const kProgram = "zarnook-graph";
-
-// Exit statuses.
-constexpr int kFailed = 1;    // report unreadable or malformed, no such
-                              // bubble, output not written
-constexpr int kBadUsage = 2;  // the command line is wrong
+using cli::badUsage;
+using cli::failure;
 
 const char* const kHelp =
     "Usage: zarnook-graph [OPTION]... REPORT\n"
@@ -34,15 +27,20 @@ const char* const kHelp =
     "  -e, --entrance=N   only the bubbles whose primary entrance is sector N\n"
     "  -l, --largest      only the bubble with the most sectors (the first\n"
     "                     of them on a tie)\n"
+    "  -c, --columns=N    put N bubbles in each row of the picture (default:\n"
+    "                     the square root of three times their number,\n"
+    "                     rounded up)\n"
     "  -o, --output=FILE  write the graph to FILE instead of standard output\n"
+    "                     (- is standard output)\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
     "REPORT is a report written by zarnook; - reads standard input.\n"
-    "Entrances are double circles at the top, members are ranked by their\n"
-    "distance from the entrances, back doors are shown as (n), unexplored\n"
-    "sectors as [n]; lines are two-way warps, arrows one-way warps, dashed\n"
-    "lines warps that leave the bubble.\n"
+    "Each bubble is a box, several in rows. Entrances are double circles at\n"
+    "the top, members are ranked by their distance from the entrances, back\n"
+    "doors are shown as (n), unexplored sectors as [n]; lines are two-way\n"
+    "warps, arrows one-way warps, dashed lines warps that leave the bubble,\n"
+    "thick arrows one-way warps that leave it.\n"
     "\n"
     "Example: zarnook-graph --largest bubbles.lst | dot -Tsvg -o bubble.svg\n"
     "\n"
@@ -53,36 +51,16 @@ const char* const kHelp =
 struct Settings {
   long entrance = 0;  // 0: every bubble
   bool largest = false;
-  bool outputNamed = false;  // else standard output
-  std::string output;
+  unsigned columns = 0;      // 0: as many as make a square grid
+  std::string output = "-";  // "-": standard output
   std::string report;
 };
-
-[[noreturn]] void badUsage(const std::string& message) {
-  std::cerr << kProgram << ": " << message << "\n"
-            << "Try '" << kProgram << " --help' for more information.\n";
-  std::exit(kBadUsage);
-}
-
-[[noreturn]] void failure(const std::string& message) {
-  std::cerr << kProgram << ": " << message << "\n";
-  std::exit(kFailed);
-}
-
-long sectorNumber(const char* text) {
-  char* end = nullptr;
-  errno = 0;
-  const long n = std::strtol(text, &end, 10);
-  if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || n < 1 ||
-      n > 65535)
-    badUsage(std::string("invalid sector number '") + text + "' (1 to 65535)");
-  return n;
-}
 
 Settings readArguments(int argc, char** argv) {
   static const option kOptions[] = {
       {"entrance", required_argument, nullptr, 'e'},
       {"largest", no_argument, nullptr, 'l'},
+      {"columns", required_argument, nullptr, 'c'},
       {"output", required_argument, nullptr, 'o'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
@@ -90,16 +68,19 @@ Settings readArguments(int argc, char** argv) {
   Settings settings;
   opterr = 0;
   int c;
-  while ((c = getopt_long(argc, argv, ":e:lo:hV", kOptions, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, ":e:lc:o:hV", kOptions, nullptr)) != -1) {
     switch (c) {
       case 'e':
-        settings.entrance = sectorNumber(optarg);
+        settings.entrance = cli::smallNumber(optarg, "sector number");
         break;
       case 'l':
         settings.largest = true;
         break;
+      case 'c':
+        settings.columns =
+            unsigned(cli::smallNumber(optarg, "number of columns"));
+        break;
       case 'o':
-        settings.outputNamed = true;
         settings.output = optarg;
         if (settings.output.empty()) badUsage("empty output file name");
         break;
@@ -107,43 +88,16 @@ Settings readArguments(int argc, char** argv) {
         std::cout << kHelp;
         std::exit(0);
       case 'V':
-        std::cout << kProgram << " " << ZARNOOK_VERSION << "\n";
+        std::cout << "zarnook-graph " << ZARNOOK_VERSION << "\n";
         std::exit(0);
-      case ':':
-        badUsage(std::string("option '") + argv[optind - 1] +
-                 "' needs a value");
       default:
-        badUsage("unknown option '" +
-                 (optopt != 0 ? std::string("-") + char(optopt)
-                              : std::string(argv[optind - 1])) +
-                 "'");
+        cli::badOption(c, argv);
     }
   }
   if (settings.entrance != 0 && settings.largest)
     badUsage("--entrance and --largest do not go together");
-  if (optind == argc) badUsage("no report named");
-  if (optind + 1 < argc)
-    badUsage(std::string("one report only, not also '") + argv[optind + 1] +
-             "'");
-  settings.report = argv[optind];
+  settings.report = cli::onlyReport(argc, argv, optind);
   return settings;
-}
-
-std::vector<graph::Bubble> readBubbles(const std::string& name) {
-  std::ifstream file;
-  const bool fromStdin = name == "-";
-  if (!fromStdin) {
-    file.open(name);
-    if (!file) failure("cannot open " + name + ": " + std::strerror(errno));
-  }
-  std::istream& in = fromStdin ? std::cin : file;
-  std::vector<graph::Bubble> bubbles;
-  graph::ReportError error;
-  const std::string shown = fromStdin ? "(standard input)" : name;
-  if (!graph::readReport(in, bubbles, error))
-    failure(shown + ":" + std::to_string(error.line) + ": " + error.message);
-  if (in.bad()) failure("cannot read " + shown);
-  return bubbles;
 }
 
 std::vector<const graph::Bubble*> chosen(
@@ -169,25 +123,20 @@ std::vector<const graph::Bubble*> chosen(
 
 void writeGraph(const std::vector<const graph::Bubble*>& bubbles,
                 const Settings& settings) {
-  const std::string& output = settings.output;
-  if (!settings.outputNamed) {
-    graph::writeDot(bubbles, std::cout);
-    std::cout.flush();
-    if (!std::cout) failure("cannot write the graph to standard output");
-    return;
-  }
-  std::ofstream file(output);
-  if (!file) failure("cannot create " + output + ": " + std::strerror(errno));
-  graph::writeDot(bubbles, file);
-  file.close();
-  if (!file) failure("cannot write " + output);
+  const unsigned columns = settings.columns != 0
+                               ? settings.columns
+                               : graph::gridColumns(bubbles.size());
+  cli::writeOutput(settings.output, [&](std::ostream& out) {
+    graph::writeDot(bubbles, columns, out);
+  });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  cli::setProgram("zarnook-graph");
   const Settings settings = readArguments(argc, argv);
-  const std::vector<graph::Bubble> bubbles = readBubbles(settings.report);
+  const std::vector<graph::Bubble> bubbles = cli::readBubbles(settings.report);
   writeGraph(chosen(bubbles, settings), settings);
   return 0;
 }

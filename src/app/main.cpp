@@ -1,0 +1,305 @@
+// zarnook: finds bubbles in a map of the game universe.
+//
+// main reads the command line into the settings, judges the database
+// headers, validates the settings, opens the named files, and then runs the
+// phases in a fixed order: load the sources, rewrite the database, set the
+// one-way flags, search, trim and write the report.
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/AbEnds.h"
+#include "base/Globals.h"
+#include "base/Numbers.h"
+#include "base/PhaseProgress.h"
+#include "console/QVRemaps.h"
+#include "io/FileNames.h"
+#include "io/FileReplacement.h"
+#include "map/QVSector.h"
+#include "search/QVBubble.h"
+
+namespace {
+
+// What the command line names besides the settings.
+struct RunFiles {
+  std::string sectorData;              // /s
+  std::string database;                // /b
+  std::string auxiliary;               // /c
+  std::string plots;                   // /w
+  std::string report = "bubbles.lst";  // /o
+  bool searchEnabled = true;           // cleared by /u
+};
+
+constexpr const char* kOptionLetters = "tuafgmxzsbcwoner";
+
+uint16_t wholeNumber16(const char* value, UsageCode code) {
+  const uint16_t n = uint16_t(readNumber(value));
+  if (n == 0) BadUsage(value, code);
+  return n;
+}
+
+// Applies one option, whose letter is known and not seen before.
+void applyOption(char letter, const char* value, RunFiles& files) {
+  switch (letter) {
+    case 't':
+      Globals::tunnelEntrance = true;
+      break;
+    case 'u':
+      files.searchEnabled = false;
+      break;
+    case 'a':
+      Globals::avoidUnexplored = true;
+      break;
+    case 'f':
+      Globals::bogusBubbles = true;
+      break;
+    case 'g':
+      Globals::gobbleMemory = true;
+      break;
+    case 'm':
+      Globals::minSectors = wholeNumber16(value, kInvalidMinimum);
+      break;
+    case 'x':
+      Globals::maxSectors = wholeNumber16(value, kInvalidMaximum);
+      break;
+    case 'n':
+      Globals::totalSectors = wholeNumber16(value, kInvalidUniverseSize);
+      break;
+    case 'e': {
+      const uint8_t n = uint8_t(readNumber(value));
+      if (n < 1 || n > 50) BadUsage(value, kInvalidEntrances);
+      Globals::maxEntrances = n;
+      break;
+    }
+    case 'r': {
+      const uint32_t n = uint32_t(readNumber(value));
+      if (n == 0) BadUsage(value, kInvalidBubbleCount);
+      Globals::maxBubbles = n;
+      break;
+    }
+    case 'z': {
+      // Not-a-number would pass both range tests and silently disable the
+      // multi-entrance search, so it is refused like a value out of range.
+      const float z = readReal(value);
+      if (std::isnan(z) || z < 2.0f || z > 1000.0f)
+        BadUsage(value, kInvalidMultiplier);
+      Globals::entMultiplier = z;
+      break;
+    }
+    case 's':
+      files.sectorData = value;
+      break;
+    case 'b':
+      files.database = value;
+      break;
+    case 'c':
+      files.auxiliary = value;
+      break;
+    case 'w':
+      files.plots = value;
+      break;
+    case 'o':
+      files.report = value;
+      break;
+  }
+}
+
+// Each argument is a two-character prefix ("/m" or "-m", any case) followed
+// directly by its value. The first failing argument ends the run.
+RunFiles readArguments(int argc, char** argv) {
+  RunFiles files;
+  bool seen[256] = {};
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strlen(arg) < 2) BadUsage(arg, kInvalidParameter);
+    const std::string prefix(arg, 2);
+    const char letter = char(std::tolower(static_cast<unsigned char>(arg[1])));
+    if (arg[0] != '/' && arg[0] != '-')
+      BadUsage(prefix.c_str(), kInvalidParameter);
+    if (letter == 'h' || letter == '?') BadUsage("", kUsageOnly);
+    if (std::strchr(kOptionLetters, letter) == nullptr)
+      BadUsage(prefix.c_str(), kInvalidParameter);
+    if (seen[static_cast<unsigned char>(letter)])
+      BadUsage(arg, kDuplicateOption);
+    seen[static_cast<unsigned char>(letter)] = true;
+    applyOption(letter, arg + 2, files);
+  }
+  return files;
+}
+
+// The limits must leave room for a bubble inside the universe.
+void validateSettings() {
+  const int minimum = Globals::minSectors;
+  const int maximum = Globals::maxSectors;
+  const int entrances = Globals::maxEntrances;
+  const int total = Globals::totalSectors;
+  if (entrances > maximum || entrances > maximum - minimum)
+    BadUsage(std::to_string(entrances).c_str(), kInvalidEntrances);
+  if (minimum > maximum || minimum > total || minimum < 2)
+    BadUsage(std::to_string(minimum).c_str(), kInvalidMinimum);
+  if (maximum > total || maximum < 2)
+    BadUsage(std::to_string(maximum).c_str(), kInvalidMaximum);
+}
+
+std::FILE* openNamed(const std::string& name, const char* mode) {
+  return name.empty() ? nullptr : std::fopen(name.c_str(), mode);
+}
+
+void say(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+// Loads one open source between its phase header and a closing newline.
+void loadSource(std::FILE*& in, const char* header,
+                void (QVSectorArray::*read)(std::FILE*)) {
+  if (in == nullptr) return;
+  say("\n");
+  say(header);
+  (Globals::sectors.*read)(in);
+  std::fclose(in);
+  in = nullptr;
+  say("\n");
+}
+
+// The merged map replaces the database as FileReplacement promises: as a
+// whole by rename where it can, otherwise in place.
+void rewriteDatabase(const std::string& name) {
+  FileReplacement replacement;
+  if (!replacement.open(name)) FileError(kCannotWriteDatabase);
+  say("\nWriting binary data for sector:      ");
+  Globals::sectors.writeBinaryData(replacement.stream());
+  if (!replacement.commit()) FileError(kCannotWriteDatabase);
+  say("\n");
+}
+
+// Creating the report empties it, so a report that is one of the inputs
+// (by the same name or another) is refused before anything is touched.
+std::FILE* createReport(const RunFiles& files) {
+  for (const std::string* input :
+       {&files.sectorData, &files.plots, &files.database, &files.auxiliary})
+    if (!input->empty() && sameFile(files.report, *input))
+      BadUsage(files.report.c_str(), kBadReportName);
+  std::FILE* report = std::fopen(files.report.c_str(), "w");
+  if (report == nullptr) BadUsage(files.report.c_str(), kBadReportName);
+  return report;
+}
+
+// Where trimming and writing the report show how far they have come: on
+// standard error, and only when the user watches both it and standard
+// output on a terminal, so that what standard output and the files
+// receive never depends on it.
+std::FILE* progressTerminal() {
+  return isatty(STDOUT_FILENO) && isatty(STDERR_FILENO) ? stderr : nullptr;
+}
+
+void searchAndReport(std::FILE* report) {
+  QVBubbleSet prospects(Globals::maxBubbles,
+                        QVBubbleSet::Keeping::worthTrimming);
+  QVBubbleSet results(Globals::maxBubbles);
+
+  say("\nSetting one-way warp status for sector:        ");
+  Globals::sectors.setOneWayStatus();
+  say("\n");
+
+  say("\nProspecting potential bubbles with entrance :        ");
+  {
+    const SilentKeyboard silent;
+    Globals::sectors.findBubbles(prospects);
+  }
+  say("\n");
+
+  if (prospects.count() > 1) {
+    std::printf("\nTrimming %lu potential bubbles...\n",
+                static_cast<unsigned long>(prospects.count()));
+    std::fflush(stdout);
+  }
+  {
+    PhaseProgress progress(progressTerminal(), "Trimming",
+                           prospects.heldCount());
+    prospects.trimBubblesTo(results, &progress);
+  }
+  std::printf("\nNumber of bubbles found: %lu\n",
+              static_cast<unsigned long>(results.count()));
+  std::fflush(stdout);
+
+  PhaseProgress progress(progressTerminal(), "Writing the report",
+                         results.count());
+  for (uint32_t i = 0; i < results.count(); ++i) {
+    progress.update(i);
+    results[i].writeTo(report);
+  }
+  if (std::fclose(report) != 0) FileError(kCannotWriteReport);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InstallAbnormalEndHandlers();
+  if (argc < 2) BadUsage("", kUsageOnly);
+  const RunFiles files = readArguments(argc, argv);
+
+  std::FILE* auxiliary = nullptr;
+  if (!files.auxiliary.empty()) {
+    auxiliary = std::fopen(files.auxiliary.c_str(), "rb");
+    if (auxiliary == nullptr) BadUsage(files.auxiliary.c_str(), kBadSourceName);
+  }
+  // A database that cannot be read is new: it will be created.
+  std::FILE* database = openNamed(files.database, "rb");
+  bool writeDb = !files.database.empty();
+
+  if (database != nullptr)
+    Globals::totalSectors = QVSectorArray::readDatabaseHeader(database);
+  if (auxiliary != nullptr) {
+    const uint16_t total = QVSectorArray::readDatabaseHeader(auxiliary);
+    if (database != nullptr && total != Globals::totalSectors)
+      FileError(kInvalidDatabase);
+    Globals::totalSectors = total;
+  }
+  validateSettings();
+
+  std::FILE* sectorData = nullptr;
+  if (!files.sectorData.empty()) {
+    sectorData = std::fopen(files.sectorData.c_str(), "r");
+    if (sectorData == nullptr)
+      BadUsage(files.sectorData.c_str(), kBadSourceName);
+  }
+  std::FILE* plots = nullptr;
+  if (!files.plots.empty()) {
+    plots = std::fopen(files.plots.c_str(), "r");
+    if (plots == nullptr) BadUsage(files.plots.c_str(), kBadPlotCaptureName);
+  }
+
+  const bool textSource = plots != nullptr || sectorData != nullptr;
+  if (!textSource && database == nullptr && auxiliary == nullptr)
+    BadUsage("", kNoSource);
+  if (database != nullptr && !textSource && auxiliary == nullptr) {
+    writeDb = false;
+    if (!files.searchEnabled) {
+      say("\nNothing to do!\n");
+      return 0;
+    }
+  }
+
+  std::FILE* report = files.searchEnabled ? createReport(files) : nullptr;
+
+  Globals::sectors.rebuild(Globals::totalSectors);
+  loadSource(database, "Reading binary data for sector:      ",
+             &QVSectorArray::readBinaryData);
+  loadSource(auxiliary, "Reading auxiliary binary data for sector:      ",
+             &QVSectorArray::readBinaryData);
+  loadSource(plots, "Reading zero-turn plot data for path:                ",
+             &QVSectorArray::readPlotData);
+  loadSource(sectorData, "Reading warp data for sector:      ",
+             &QVSectorArray::readWarpData);
+
+  if (writeDb) rewriteDatabase(files.database);
+  if (files.searchEnabled) searchAndReport(report);
+  say("\n");
+  return 0;
+}

@@ -1,0 +1,232 @@
+#include "base/AbEnds.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <string>
+
+#include "base/Cleanup.h"
+#include "base/Globals.h"
+
+namespace {
+
+// Where the texts of the abnormal ends go, what comes before each, and the
+// status that replaces their own (negative: none); see DivertAbnormalEnds.
+std::FILE* endOutput = nullptr;  // standard output
+std::string endHeading;
+int endStatus = -1;
+
+std::FILE* out() { return endOutput != nullptr ? endOutput : stdout; }
+
+void line(const char* text) {
+  std::fputs(text, out());
+  std::fputc('\n', out());
+  std::fflush(out());
+}
+
+// Starts the text of an abnormal end.
+void beginText() {
+  std::fflush(stdout);
+  std::fputs(endHeading.c_str(), out());
+}
+
+const char* const kUsageLines[] = {
+    "",
+    nullptr,  // the banner, printed with the version
+    "",
+    "Usage: zarnook.exe [options]",
+    "",
+    "Options:",
+    "",
+    "/a  - avoid unexplored sectors when finding bubbles",
+    "/t  - use only one bubble route from primary entrance",
+    "/u  - update binary database only - don't do a bubble search",
+    "/f  - find fake bubbles (one-way sectors in)",
+    "/g  - gobble memory to increase speed during search",
+    "/m# - minimum number of sectors in bubble; default 5",
+    "/x# - maximum number of sectors in bubble; default 50",
+    "/n# - number of sectors in universe (100 to 65535); default 1000",
+    "/e# - maximum number of entrances for bubbles (1 to 50); default 1",
+    "/z# - entrance multiplier for minimum bubble size (2.0 to 1000.0); "
+    "default 2.0",
+    "/r# - reserve storage for this many bubbles (1 to 4.3 billion); "
+    "default 1024",
+    "/s<filename> - sector data file",
+    "/b<filename> - binary sector database file",
+    "/c<filename> - second binary database to combine info with",
+    "/w<filename> - capture of ZQM course plots (zero-turn mapping)",
+    "/o<filename> - report file; default 'bubbles.lst'",
+    "",
+    "Example: zarnook /m6 /x25 /n5000 /ssectors.txt /obubbles.lst",
+    "",
+    "The above searches for bubbles with a minimum of 6 sectors and a "
+    "maximum of",
+    "25 sectors, with one entrance, in a 5000-sector universe, with data",
+    "read from 'sectors.txt', and found bubbles written to the file",
+    "'bubbles.lst'.",
+};
+
+// The line that names the fault for each usage code; null adds nothing.
+const char* usageReason(unsigned long code) {
+  switch (code) {
+    case kInvalidMinimum:
+      return "Invalid minimum number of sectors: ";
+    case kInvalidMaximum:
+      return "Invalid maximum number of sectors: ";
+    case kBadSourceName:
+      return "Bad sector data filename: ";
+    case kBadReportName:
+      return "Bad report filename: ";
+    case kInvalidUniverseSize:
+      return "Invalid number of sectors: ";
+    case kInvalidParameter:
+      return "Invalid parameter: ";
+    case kInvalidEntrances:
+      return "Invalid maximum number of entrances: ";
+    case kInvalidMultiplier:
+      return "Invalid entrance multiplier: ";
+    case kNoSource:
+      return "No sector data file provided.";
+    case kDuplicateOption:
+      return "Duplicate option: ";
+    case kInvalidBubbleCount:
+      return "Invalid maximum number of bubbles: ";
+    default:
+      return nullptr;
+  }
+}
+
+[[noreturn]] void endRun(int status) {
+  cleanUp();
+  std::exit(endStatus >= 0 ? endStatus : status);
+}
+
+void onAllocationFailure() { OutOfMemory(); }
+
+}  // namespace
+
+void BadUsage(const char* data, unsigned long code) {
+  beginText();
+  for (const char* text : kUsageLines) {
+    if (text) {
+      line(text);
+    } else {
+      std::fprintf(out(), "Zarnook v%u.%02u\n", unsigned(Globals::majorVersion),
+                   unsigned(Globals::minorVersion));
+      std::fflush(out());
+    }
+  }
+  if (const char* reason = usageReason(code)) {
+    line("");
+    std::fputs(reason, out());
+    line(code == kNoSource ? "" : data);
+    if (code == kInvalidParameter) line("");
+  }
+  endRun(1);
+}
+
+void BadSector(const char* data, unsigned long line_number,
+               unsigned long code) {
+  beginText();
+  std::fprintf(out(), "\n\nBad sector data on line %lu: %s\n\n", line_number,
+               data);
+  switch (code) {
+    case kBeyondUniverse:
+      std::fprintf(out(), "Exceeds number of sectors (%u).\n",
+                   unsigned(Globals::totalSectors));
+      break;
+    case kNotAnInteger:
+      std::fputs("Not a valid integer.\n", out());
+      break;
+    case kDuplicateSectorData:
+      std::fputs("Duplicate sector data.\n", out());
+      break;
+    case kMalformedPlot:
+      std::fputs("Malformed plot data.\n", out());
+      break;
+    default:
+      break;
+  }
+  std::fflush(out());
+  endRun(2);
+}
+
+void FileError(unsigned long code) {
+  beginText();
+  std::fputs("\n\n", out());
+  switch (code) {
+    case kCannotReadSource:
+      line("Error reading sector file.");
+      break;
+    case kCannotWriteReport:
+      line("Error writing to report file.");
+      break;
+    case kCannotWriteDatabase:
+      line("Error writing to binary sector file.");
+      break;
+    case kInvalidDatabase:
+      line("Specified binary file is not valid.");
+      break;
+    case kTooManyWarps:
+      line("More than 6 warps for a given sector were found.");
+      line("");
+      line(
+          "Either invalid plot data was provided, or the sources are from "
+          "different");
+      line("universes.");
+      break;
+    default:
+      break;
+  }
+  std::fflush(out());
+  endRun(4);
+}
+
+void OutOfMemory() {
+  // The text is written without allocating, since memory has run out.
+  static const char text[] = "\nOut of memory.\n";
+  std::fflush(stdout);
+  const int fd = fileno(out());
+  ssize_t ignored = write(fd, endHeading.data(), endHeading.size());
+  ignored = write(fd, text, sizeof text - 1);
+  (void)ignored;
+  cleanUp();
+  std::_Exit(endStatus >= 0 ? endStatus : 3);
+}
+
+void AbortCatcher(int) {
+  static const char text[] = "\n\nAborting.\n";
+  cleanUp();
+  ssize_t ignored = write(STDOUT_FILENO, text, sizeof text - 1);
+  (void)ignored;
+  _exit(1);
+}
+
+void DivertAbnormalEnds(std::FILE* output, const char* heading, int status) {
+  endOutput = output;
+  endHeading = output != nullptr && heading != nullptr ? heading : "";
+  endStatus = output != nullptr ? status : -1;
+}
+
+void InstallAbnormalEndHandlers() {
+  std::set_new_handler(onAllocationFailure);
+  struct sigaction action {};
+  action.sa_handler = AbortCatcher;
+  action.sa_mask = endingSignals();
+  sigaction(SIGINT, &action, nullptr);
+  // A hangup or termination that the caller chose to ignore (as nohup
+  // does) stays ignored.
+  for (int number : {SIGTERM, SIGHUP}) {
+    struct sigaction inherited {};
+    sigaction(number, nullptr, &inherited);
+    if (inherited.sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
+  }
+  // A reader that quits early makes writes to standard output fail; the
+  // run still finishes its files.
+  std::signal(SIGPIPE, SIG_IGN);
+}

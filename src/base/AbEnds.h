@@ -1,0 +1,83 @@
+// The four ways the program ends abnormally, and the interrupt handler.
+// What they put right before exiting (a temporary file, the terminal) is
+// registered with Cleanup.
+//
+// Each function prints its fixed text to standard output and exits with its
+// own status; none of them returns. Callers treat them as the end of the run.
+//
+//   BadUsage     status 1  usage text, then the line for a usage code
+//   BadSector    status 2  bad data in an input file
+//   OutOfMemory  status 3  memory (or a bubble's capacity) exhausted
+//   FileError    status 4  a file could not be read or written
+//   AbortCatcher status 1  the interrupt, termination and hangup signals
+#ifndef ZARNOOK_BASE_ABENDS_H
+#define ZARNOOK_BASE_ABENDS_H
+
+#include <cstdio>
+
+// The usage codes: which line, if any, follows the usage text.
+enum UsageCode : unsigned long {
+  kUsageOnly = 0,
+  kInvalidMinimum = 1,
+  kInvalidMaximum = 2,
+  kBadSourceName = 3,  // a sector data file or auxiliary database
+  kBadReportName = 4,
+  kInvalidUniverseSize = 5,
+  kInvalidParameter = 6,
+  kInvalidEntrances = 7,
+  kInvalidMultiplier = 10,
+  kBadPlotCaptureName = 11,  // shows the usage text alone
+  kNoSource = 12,
+  kDuplicateOption = 13,
+  kInvalidBubbleCount = 14,
+};
+
+// The reasons for bad data in an input file.
+enum DataFault : unsigned long {
+  kBeyondUniverse = 101,
+  kNotAnInteger = 102,
+  kDuplicateSectorData = 103,  // raised by no reader: such lines are merged
+  kMalformedPlot = 104,
+};
+
+// The file errors.
+enum FileFault : unsigned long {
+  kCannotReadSource = 201,
+  kCannotWriteReport = 202,
+  kCannotWriteDatabase = 203,
+  kInvalidDatabase = 204,
+  kTooManyWarps = 205,  // the sources disagree about the universe
+};
+
+// Prints the usage text and, for most codes, a line naming the fault with
+// `data` appended.
+[[noreturn]] void BadUsage(const char* data, unsigned long code);
+
+// Reports bad data in an input file: `data` is the offending text and `line`
+// its one-based line (or record) number; `code` picks the reason line.
+[[noreturn]] void BadSector(const char* data, unsigned long line,
+                            unsigned long code);
+
+[[noreturn]] void FileError(unsigned long code);
+
+[[noreturn]] void OutOfMemory();
+
+// Makes BadUsage, BadSector, FileError and OutOfMemory write their texts
+// to `out`, each after `heading`, and end with `status` instead of their own
+// statuses: for a companion that reads maps with the program's readers but
+// keeps its standard output for its own product. A null `out` restores
+// standard output, no heading and the statuses of their own.
+void DivertAbnormalEnds(std::FILE* out, const char* heading, int status);
+
+// Handler of SIGINT, SIGTERM and SIGHUP: removes the registered temporary
+// file, prints "Aborting." and exits with status 1, using only calls that
+// are safe inside a signal handler.
+void AbortCatcher(int signal);
+
+// Installs AbortCatcher for SIGINT, and for SIGTERM and SIGHUP unless they
+// were ignored when the program started; ignores SIGPIPE, so that a write
+// to a closed standard output fails quietly; and makes every failed
+// allocation end in OutOfMemory.
+void InstallAbnormalEndHandlers();
+
+#endif

@@ -1,0 +1,18 @@
+// The sector data file: one line per explored sector, "sector target ...",
+// separated by blanks. Lines whose first token is no sector number are
+// skipped. Also defines the sector table's entry point readWarpData.
+#ifndef ZARNOOK_MAP_SECTORDATAFILE_H
+#define ZARNOOK_MAP_SECTORDATAFILE_H
+
+#include <cstdio>
+
+class QVSectorArray;
+
+// Reads the whole stream from its beginning: marks each listed sector
+// explored and adds its warps to `map` in pairs; a sector number beyond
+// the map ends the run. Shows the sector of every
+// 50th sector line, and at the end the first token of the last line that
+// had one. Ends the run on bad data or a failed read.
+void loadSectorDataFile(QVSectorArray& map, std::FILE* in);
+
+#endif

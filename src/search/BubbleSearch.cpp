@@ -1,0 +1,305 @@
+#include "search/BubbleSearch.h"
+
+#include <cstdio>
+
+#include "base/Globals.h"
+#include "base/Numbers.h"
+#include "base/Progress.h"
+#include "console/QVRemaps.h"
+
+// The search's entry point in the sector table: the settings of the run
+// become the search's limits here.
+void QVSectorArray::findBubbles(QVBubbleSet& prospects) {
+  SearchLimits limits;
+  limits.minSectors = Globals::minSectors;
+  limits.maxSectors = Globals::maxSectors;
+  limits.maxEntrances = Globals::maxEntrances;
+  limits.entMultiplier = Globals::entMultiplier;
+  limits.maxBubbles = Globals::maxBubbles;
+  limits.tunnelEntrance = Globals::tunnelEntrance;
+  limits.avoidUnexplored = Globals::avoidUnexplored;
+  limits.bogusBubbles = Globals::bogusBubbles;
+  BubbleSearch(*this, limits, prospects).run();
+}
+
+BubbleSearch::BubbleSearch(const QVSectorArray& table,
+                           const SearchLimits& limits, QVBubbleSet& prospects)
+    : limits_(limits),
+      table_(table),
+      map_(table, limits.avoidUnexplored),
+      prospects_(prospects),
+      stamp_(size_t(table.count()) + 1, 0) {
+  sectors_.resize(limits_.bubbleCapacity());
+  if (limits_.maxEntrances == 1) cuts_ = std::make_unique<TwoWayCuts>(map_);
+}
+
+namespace {
+
+// Every this many entrances the keyboard is checked for the space bar, and
+// the progress counter shows the entrance (and at the last one).
+constexpr uint32_t kKeyboardInterval = 50;
+constexpr uint32_t kSearchProgressInterval = 10;
+
+// The pruning of an entrance reads its neighbours, which lie all over the
+// map; they are fetched this many entrances ahead.
+constexpr uint32_t kFetchAhead = 4;
+
+}  // namespace
+
+void BubbleSearch::run() {
+  const uint16_t total = map_.count();
+  for (uint32_t e = 1; e <= total; ++e) {
+    if (e % kKeyboardInterval == 0 && spaceBarPressed()) return;
+    if (e % kSearchProgressInterval == 0 || e == total) showProgress(e);
+    if (cuts_ != nullptr && e + kFetchAhead <= total)
+      cuts_->fetchNeighbours(uint16_t(e + kFetchAhead));
+    if (!prospectEntrance(uint16_t(e))) return;
+  }
+}
+
+// False when the prospect set is full and the search must end.
+bool BubbleSearch::prospectEntrance(uint16_t e) {
+  const int n = map_.node(e).outCount;
+  if (n == 0 || (n < 2 && !limits_.tunnelEntrance)) return true;
+  pruneByClosures(e);
+  const uint32_t everyNeighbour = (1u << n) - 1;
+  // Every attempt keeps some neighbour inside; in the core of the map each
+  // of them is usually doomed.
+  if (pruning_ && doomedMask_ == everyNeighbour) return true;
+  if (limits_.tunnelEntrance) {
+    for (int inside = 0; inside < n; ++inside) {
+      const uint32_t blocked = everyNeighbour & ~(1u << inside);
+      if (!mustFail(blocked, n) && !tryAttempt(e, blocked)) return false;
+    }
+    return true;
+  }
+  const uint32_t subsetCount = ipow(2, uint32_t(n));
+  for (uint32_t mask = 1; mask <= subsetCount - 2; ++mask)
+    if (!mustFail(mask, n) && !tryAttempt(e, mask)) return false;
+  return true;
+}
+
+// With a single entrance a growth records nothing unless it succeeds, so
+// an attempt that must fail can be skipped without changing what is found.
+// A successful growth with neighbour k inside holds k's closure: all that
+// the growth rules draw in from k alone without passing the entrance. It
+// must fail when that closure, or the two-way part around k that the
+// closure includes, is larger than a bubble may be, or holds a sector that
+// ends a growth; and it holds every other neighbour the closure reaches, so it
+// fails when one of those is outside. Every test here is one that the
+// growth itself would fail on, so the attempts kept, their order and what
+// they find are unchanged.
+void BubbleSearch::pruneByClosures(uint16_t e) {
+  const SearchMap::Node& entrance = map_.node(e);
+  pruning_ = cuts_ != nullptr;
+  for (int k = 0; k < entrance.outCount && pruning_; ++k)
+    if (entrance.out[k] == e) pruning_ = false;
+  if (!pruning_) return;
+  const uint32_t limit = limits_.bubbleCapacity();
+  cuts_->cutAt(e);
+  doomedMask_ = 0;
+  for (int k = 0; k < entrance.outCount; ++k) {
+    reach_[k] = 0;
+    const TwoWayCuts::Part part = cuts_->partOf(entrance.out[k]);
+    if (1 + part.size > limit || part.failing > 0 || !growClosure(e, k))
+      doomedMask_ |= 1u << k;
+  }
+}
+
+// Grows neighbour k's closure; false when it takes in a sector that ends a
+// growth or outgrows the size limit. Notes in reach_[k] the other neighbours
+// that it reaches, where it stops, as it stops at the entrance.
+bool BubbleSearch::growClosure(uint16_t e, int k) {
+  const SearchMap::Node& entrance = map_.node(e);
+  attempt_ += 2;
+  stamp_[e] = attempt_;
+  for (int j = 0; j < entrance.outCount; ++j)
+    if (j != k) stamp_[entrance.out[j]] = attempt_ + 1;
+  closure_.assign(1, entrance.out[k]);
+  stamp_[entrance.out[k]] = attempt_;
+  for (size_t i = 0; i < closure_.size(); ++i) {
+    const uint16_t cur = closure_[i];
+    const SearchMap::Node& node = map_.node(cur);
+    if (map_.endsGrowth(cur)) return false;
+    for (int w = 0; w < node.outCount; ++w) {
+      if (node.oneWayMask >> w & 1u) continue;
+      if (!drawIntoClosure(e, k, node.out[w])) return false;
+    }
+    const uint16_t* sources = map_.inSources(node);
+    for (uint32_t w = 0; w < node.inCount; ++w) {
+      const uint16_t source = sources[w];
+      if (limits_.bogusBubbles && !isBlocked(source)) continue;
+      if (!drawIntoClosure(e, k, source)) return false;
+    }
+  }
+  return true;
+}
+
+// Adds s to neighbour k's closure, or notes it as reached when it is another
+// neighbour of entrance e. False when the closure outgrows the size limit
+// or takes in a sector that fails as soon as it is processed: failing here
+// already spares growing the closure any further.
+bool BubbleSearch::drawIntoClosure(uint16_t e, int k, uint16_t s) {
+  if (isMember(s)) return true;
+  if (isBlocked(s)) {
+    const SearchMap::Node& entrance = map_.node(e);
+    for (int j = 0; j < entrance.outCount; ++j)
+      if (entrance.out[j] == s) reach_[k] |= uint8_t(1u << j);
+    return true;
+  }
+  if (map_.endsGrowth(s)) return false;
+  stamp_[s] = attempt_;
+  closure_.push_back(s);
+  return 1 + closure_.size() <= limits_.bubbleCapacity();
+}
+
+// Whether the attempt with the neighbours of `blockedMask` outside (of n)
+// must fail, by the closures of the current entrance.
+bool BubbleSearch::mustFail(uint32_t blockedMask, int n) const {
+  if (!pruning_) return false;
+  const uint32_t inside = ((1u << n) - 1) & ~blockedMask;
+  if ((inside & doomedMask_) != 0) return true;
+  for (int k = 0; k < n; ++k)
+    if ((inside >> k & 1u) && (reach_[k] & blockedMask) != 0) return true;
+  return false;
+}
+
+// Seeds a bubble at entrance e with the neighbours whose bit is clear in
+// `blockedMask` inside and the others outside, then grows it. A seed that
+// alone exceeds the size limit cannot become a bubble and is skipped.
+bool BubbleSearch::tryAttempt(uint16_t e, uint32_t blockedMask) {
+  attempt_ += 2;
+  const SearchMap::Node& entrance = map_.node(e);
+  sectors_[0] = e;
+  memberCount_ = 1;
+  backDoors_.clear();
+  outsideInWarp_ = false;
+  stamp_[e] = attempt_;
+  uint32_t inside = 0;
+  for (int k = 0; k < entrance.outCount; ++k)
+    if (!(blockedMask >> k & 1u)) ++inside;
+  if (1 + inside > limits_.bubbleCapacity()) return true;
+  for (int k = 0; k < entrance.outCount; ++k) {
+    const uint16_t t = entrance.out[k];
+    if (!(blockedMask >> k & 1u))
+      addMember(t);
+    else if (!isMember(t))
+      stamp_[t] = attempt_ + 1;
+  }
+  return traverseBubble();
+}
+
+// The size checks of the growth keep the bubble within its capacity.
+void BubbleSearch::addMember(uint16_t s) {
+  sectors_[memberCount_++] = s;
+  stamp_[s] = attempt_;
+}
+
+// Grows the seeded bubble one member at a time, in the order members were
+// drawn in. False only when the prospect set is full.
+bool BubbleSearch::traverseBubble() {
+  bool valid = true;
+  for (uint32_t cursor = 1; cursor < memberCount_; ++cursor) {
+    const uint16_t current = sectors_[cursor];
+    // The next member's in-warps are fetched while this one is processed
+    // (its node was fetched when it was drawn in, and holds them unless
+    // there are many).
+    if (cursor + 1 < memberCount_)
+      __builtin_prefetch(map_.inSources(map_.node(sectors_[cursor + 1])));
+    if (map_.node(current).unchartedMember || !addWarps(current)) {
+      valid = false;
+      break;
+    }
+    if (limits_.maxEntrances > 1 && !considerCandidate(cursor))
+      return reportFullSet();
+  }
+  if (!valid || memberCount_ <= limits_.minSectors) return true;
+  if (!keep(memberCount_)) return reportFullSet();
+  return true;
+}
+
+// Adds the bubble of the current growth whose entrances are the primary
+// one and the members from `frontier` on to the prospects; with /f only
+// when it is fake. False only when the prospect set is full.
+bool BubbleSearch::keep(uint32_t frontier) {
+  if (!limits_.bogusBubbles)
+    return prospects_.addGrowth(sectors_.data(), memberCount_, frontier,
+                                backDoors_.data(), uint32_t(backDoors_.size()),
+                                outsideInWarp_);
+  std::vector<uint16_t> entrances(1, sectors_[0]);
+  entrances.insert(entrances.end(), sectors_.begin() + frontier,
+                   sectors_.begin() + memberCount_);
+  const QVBubble bubble(sectors_.data(), memberCount_, entrances.data(),
+                        uint32_t(entrances.size()), backDoors_.data(),
+                        uint32_t(backDoors_.size()), outsideInWarp_);
+  return !bubble.isBogusIn(table_) || prospects_.add(bubble);
+}
+
+// Draws the neighbours of member `cur` into the bubble. False when the
+// bubble cannot be valid: it would grow past the size limit, reach an
+// uncharted sector, or reach an outside neighbour of the entrance.
+bool BubbleSearch::addWarps(uint16_t cur) {
+  const SearchMap::Node& node = map_.node(cur);
+  const uint32_t limit = limits_.bubbleCapacity();
+  if (memberCount_ + node.outCount > limit) return false;
+  if (node.unchartedOutMask != 0) return false;
+  // Locals, so that the stores below need not be assumed to change them.
+  // The count is stored back only on success: a failed growth is dropped.
+  uint16_t* const members = sectors_.data();
+  uint32_t count = memberCount_;
+  uint32_t* const stamp = stamp_.data();
+  const uint32_t member = attempt_;
+  const uint32_t blocked = attempt_ + 1;
+  for (int k = 0; k < node.outCount; ++k) {
+    const uint16_t t = node.out[k];
+    if (node.oneWayMask >> k & 1u) {
+      backDoors_.push_back(cur);
+    } else if (stamp[t] != member) {
+      if (stamp[t] == blocked) return false;
+      stamp[t] = member;
+      members[count++] = t;
+      __builtin_prefetch(&map_.node(t));  // read when its turn comes
+    }
+  }
+  if (count + node.inCount > limit) return false;
+  const uint16_t* sources = map_.inSources(node);
+  const bool flagOnly = limits_.bogusBubbles;
+  for (uint32_t k = 0; k < node.inCount; ++k) {
+    const uint16_t source = sources[k];
+    if (stamp[source] == member) continue;
+    if (stamp[source] == blocked) return false;
+    if (flagOnly) {
+      outsideInWarp_ = true;
+    } else {
+      stamp[source] = member;
+      members[count++] = source;
+      __builtin_prefetch(&map_.node(source));
+    }
+  }
+  memberCount_ = count;
+  return true;
+}
+
+// With several entrances allowed, the members processed so far (entries 0
+// to `cursor`) can form a bubble whose entrances are the primary one and the
+// unprocessed frontier, when it is large enough for its entrance count.
+// False only when the prospect set is full.
+bool BubbleSearch::considerCandidate(uint32_t cursor) {
+  const uint32_t total = memberCount_;
+  if (cursor + 1 <= limits_.minSectors) return true;
+  if (total - 1 - cursor >= limits_.maxEntrances) return true;
+  const uint32_t entrances = total - cursor;
+  const double needed = double(limits_.entMultiplier) * double(entrances);
+  if (!(needed < double(cursor + 1))) return true;
+  return keep(cursor + 1);
+}
+
+bool BubbleSearch::reportFullSet() const {
+  std::printf(
+      "\n\nMaximum bubbles (%lu) exceeded, terminating search.\n\n"
+      "Either adjust parameters to find less bubbles, or use the\n"
+      "/R switch to reserve more storage.\n",
+      static_cast<unsigned long>(limits_.maxBubbles));
+  std::fflush(stdout);
+  return false;
+}

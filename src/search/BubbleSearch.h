@@ -1,0 +1,88 @@
+// The bubble search: tries every sector of the map as the primary entrance
+// of a bubble and records what it finds in a prospect set.
+//
+// For each entrance it chooses which out-warp neighbours lie inside (subset
+// mode: every split leaving at least one neighbour on each side; tunnel
+// mode: one neighbour inside, the rest outside) and grows the bubble
+// breadth-first from the inside ones, across two-way warps out and across
+// every warp in. A growth that reaches an outside neighbour, an uncharted
+// sector or the size limit fails; one that closes on itself is a bubble.
+// With several entrances allowed, the growth also records the bubbles whose
+// extra entrances are its unprocessed frontier.
+//
+// Also defines the sector table's entry point findBubbles, where the run's
+// settings become the search's limits.
+#ifndef ZARNOOK_SEARCH_BUBBLESEARCH_H
+#define ZARNOOK_SEARCH_BUBBLESEARCH_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "map/QVSector.h"
+#include "search/QVBubble.h"
+#include "search/SearchLimits.h"
+#include "search/SearchMap.h"
+#include "search/TwoWayCuts.h"
+
+class BubbleSearch {
+ public:
+  // The table must have its one-way flags set; the search reads it and
+  // records what it finds in `prospects` within `limits`.
+  BubbleSearch(const QVSectorArray& table, const SearchLimits& limits,
+               QVBubbleSet& prospects);
+
+  // Runs the whole search over every sector of the map, showing progress
+  // as it goes. Stops early on a space key or when the prospect set is
+  // full, after printing the full-set message.
+  void run();
+
+ private:
+  bool prospectEntrance(uint16_t e);
+  bool tryAttempt(uint16_t e, uint32_t blockedMask);
+  void pruneByClosures(uint16_t e);
+  bool growClosure(uint16_t e, int k);
+  bool drawIntoClosure(uint16_t e, int k, uint16_t s);
+  bool mustFail(uint32_t blockedMask, int n) const;
+  void addMember(uint16_t s);
+  bool isMember(uint16_t s) const { return stamp_[s] == attempt_; }
+  bool isBlocked(uint16_t s) const { return stamp_[s] == attempt_ + 1; }
+  bool traverseBubble();
+  bool addWarps(uint16_t cur);
+  bool considerCandidate(uint32_t cursor);
+  bool keep(uint32_t frontier);
+  bool reportFullSet() const;
+
+  const SearchLimits limits_;
+  const QVSectorArray& table_;  // for the fake-bubble test of /f
+  const SearchMap map_;
+  QVBubbleSet& prospects_;
+  // The bubble being grown: its sectors in the order they were drawn in
+  // (the primary entrance first), its back doors, and whether a sector
+  // outside warps into it (/f). The sector list is allocated at full size
+  // once, with or without /g: it is the only bubble that grows.
+  std::vector<uint16_t> sectors_;  // the first memberCount_ entries
+  uint32_t memberCount_ = 0;
+  std::vector<uint16_t> backDoors_;
+  bool outsideInWarp_ = false;
+  // Each sector carries a stamp naming the last attempt that drew it in or
+  // blocked it, so that no test scans a list and no attempt clears
+  // anything: attempt_ for a member of the current attempt, attempt_ + 1
+  // for an outside neighbour of its entrance.
+  std::vector<uint32_t> stamp_;
+  uint32_t attempt_ = 0;
+
+  // Single-entrance pruning: cuts_ is present only when the search may
+  // skip attempts that must fail, and pruning_ says whether it does for
+  // the current entrance. Per neighbour k of that entrance:
+  // bit k of doomedMask_ when no growth with k inside can succeed,
+  // reach_[k] the other neighbours (as bits) that such a growth must hold
+  // too.
+  std::unique_ptr<TwoWayCuts> cuts_;
+  bool pruning_ = false;
+  uint32_t doomedMask_ = 0;
+  uint8_t reach_[QVSector::kMaxOutWarps] = {};
+  std::vector<uint16_t> closure_;
+};
+
+#endif

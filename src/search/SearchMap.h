@@ -1,0 +1,56 @@
+#ifndef ZARNOOK_SEARCH_SEARCHMAP_H
+#define ZARNOOK_SEARCH_SEARCHMAP_H
+
+#include <cstdint>
+#include <vector>
+
+#include "map/QVSector.h"
+
+// What the growth reads of each sector, copied into one compact table so
+// that a sector's warps, flags and in-warps share a cache line: the growth
+// jumps between unrelated sectors all the time. A sector with few in-warps
+// keeps their sources in its node; one with more keeps them all in a
+// separate list. Whether a warp's target is uncharted is kept with the warp,
+// so that testing it does not touch the target; /a decides which sectors
+// are uncharted.
+class SearchMap {
+ public:
+  static constexpr int kNearInWarps = 5;
+
+  // 32 bytes, aligned: two nodes to a cache line, none split between two.
+  struct alignas(32) Node {
+    uint16_t out[QVSector::kMaxOutWarps];
+    uint16_t inCount;
+    uint8_t outCount;
+    uint8_t oneWayMask;  // bit k set: out[k] has no return warp
+    // Bit k set: out[k] ends a growth that reaches it.
+    uint8_t unchartedOutMask;
+    bool unchartedMember;  // ends a growth when processed as a member
+    // The in-warp sources when there are at most kNearInWarps, else where
+    // they begin in the list of far sources.
+    uint16_t nearIn[kNearInWarps];
+    uint32_t farStart;
+  };
+
+  // With avoidUnexplored (/a) every unexplored sector is uncharted;
+  // otherwise only sectors of which nothing is known.
+  SearchMap(const QVSectorArray& map, bool avoidUnexplored);
+
+  uint16_t count() const { return uint16_t(nodes_.size() - 1); }
+  const Node& node(uint16_t s) const { return nodes_[s]; }
+  // Whether a growth fails as soon as it processes the sector.
+  bool endsGrowth(uint16_t s) const {
+    return nodes_[s].unchartedMember || nodes_[s].unchartedOutMask != 0;
+  }
+  // The sources of the node's in-warps, in list order (inCount of them).
+  const uint16_t* inSources(const Node& node) const {
+    return node.inCount <= kNearInWarps ? node.nearIn
+                                        : farSources_.data() + node.farStart;
+  }
+
+ private:
+  std::vector<Node> nodes_;
+  std::vector<uint16_t> farSources_;
+};
+
+#endif

@@ -1,0 +1,101 @@
+#include "search/TwoWayCuts.h"
+
+#include <algorithm>
+
+#include "search/SearchMap.h"
+
+namespace {
+
+// The two-way warps of a sector, as out-warp indexes; warps to itself are
+// left out.
+bool isTwoWayEdge(const SearchMap::Node& node, uint16_t self, int k) {
+  return !(node.oneWayMask >> k & 1u) && node.out[k] != self;
+}
+
+}  // namespace
+
+TwoWayCuts::TwoWayCuts(const SearchMap& map)
+    : map_(map), nodes_(size_t(map.count()) + 1) {
+  for (uint32_t s = 1; s <= map.count(); ++s)
+    nodes_[s].failing = map.endsGrowth(uint16_t(s)) ? 1 : 0;
+  for (uint32_t s = 1; s <= map.count(); ++s)
+    if (nodes_[s].found == 0) search(uint16_t(s));
+}
+
+// An iterative depth-first search from `root` that computes discovery
+// orders, low points and subtree sizes (the classic articulation-point
+// pass); the stack holds each open sector with the next warp to look at.
+void TwoWayCuts::search(uint16_t root) {
+  std::vector<Frame>& stack = stack_;
+  stack.assign(1, Frame{root, 0});
+  nodes_[root].found = nodes_[root].low = ++counter_;
+  nodes_[root].root = root;
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    const uint16_t s = top.sector;
+    const SearchMap::Node& node = map_.node(s);
+    if (top.next == 0) fetchNeighbours(s);
+    if (top.next < node.outCount) {
+      const int k = top.next++;
+      if (!isTwoWayEdge(node, s, k)) continue;
+      const uint16_t t = node.out[k];
+      if (nodes_[t].found == 0) {
+        nodes_[t].found = nodes_[t].low = ++counter_;
+        nodes_[t].parent = s;
+        nodes_[t].root = root;
+        stack.push_back({t, 0});
+      } else {
+        nodes_[s].low = std::min(nodes_[s].low, nodes_[t].found);
+      }
+      continue;
+    }
+    stack.pop_back();
+    if (s != root) {
+      const uint16_t p = nodes_[s].parent;
+      nodes_[p].low = std::min(nodes_[p].low, nodes_[s].low);
+      nodes_[p].size = uint16_t(nodes_[p].size + nodes_[s].size);
+      nodes_[p].failing = uint16_t(nodes_[p].failing + nodes_[s].failing);
+    }
+  }
+}
+
+// The neighbours of a sector lie all over memory: asking for all of them at
+// once lets the fetches overlap instead of waiting in turn.
+void TwoWayCuts::fetchNeighbours(uint16_t s) const {
+  const SearchMap::Node& node = map_.node(s);
+  for (int k = 0; k < node.outCount; ++k) {
+    __builtin_prefetch(&nodes_[node.out[k]]);
+    __builtin_prefetch(&map_.node(node.out[k]));
+  }
+}
+
+// Removing a sector splits off the subtree of each child whose subtree has
+// no back edge above it (low point not below the sector's discovery);
+// everything else of its tree stays together.
+void TwoWayCuts::cutAt(uint16_t removed) {
+  const Node& cut = nodes_[removed];
+  const SearchMap::Node& node = map_.node(removed);
+  removed_ = removed;
+  splitCount_ = 0;
+  const Part tree = nodes_[cut.root].subtree();
+  rest_ =
+      Part{tree.size - 1, tree.failing - (map_.endsGrowth(removed) ? 1 : 0)};
+  for (int k = 0; k < node.outCount; ++k) {
+    if (!isTwoWayEdge(node, removed, k)) continue;
+    const Node& child = nodes_[node.out[k]];
+    if (child.parent != removed || child.low < cut.found) continue;
+    splits_[splitCount_++] = Split{child.found, child.subtree()};
+    rest_.size -= child.size;
+    rest_.failing -= child.failing;
+  }
+}
+
+TwoWayCuts::Part TwoWayCuts::partOf(uint16_t t) const {
+  const Node& part = nodes_[t];
+  if (part.root != nodes_[removed_].root) return nodes_[part.root].subtree();
+  for (int k = 0; k < splitCount_; ++k)
+    if (splits_[k].found <= part.found &&
+        part.found < splits_[k].found + splits_[k].part.size)
+      return splits_[k].part;
+  return rest_;
+}

@@ -1,0 +1,84 @@
+// The graph of two-way warps, cut at one sector at a time.
+//
+// A bubble that holds a sector holds everything that sector reaches over
+// two-way warps without passing the entrance, because the search always
+// follows two-way warps, and its growth processes every one of them. So
+// when that part alone is larger than a bubble may be, or holds a sector
+// that ends a growth as soon as it is processed (an uncharted one, or one
+// with a warp to an uncharted one), no bubble with that sector inside can
+// be found from that entrance. TwoWayCuts answers "how large is t's part
+// once e is removed, and how many of its sectors end a growth" for any e
+// and t after one depth-first pass over the whole graph.
+#ifndef ZARNOOK_SEARCH_TWOWAYCUTS_H
+#define ZARNOOK_SEARCH_TWOWAYCUTS_H
+
+#include <cstdint>
+#include <vector>
+
+#include "map/QVSector.h"
+
+class SearchMap;
+
+class TwoWayCuts {
+ public:
+  explicit TwoWayCuts(const SearchMap& map);
+
+  // Removes sector `removed` (and puts back the one removed before).
+  void cutAt(uint16_t removed);
+
+  // The sectors connected to t by two-way warps (t included) in the graph
+  // without the removed sector: how many, and how many of them end a
+  // growth. t must not be the removed sector.
+  struct Part {
+    uint32_t size;
+    uint32_t failing;
+  };
+  Part partOf(uint16_t t) const;
+
+  // Starts fetching what cutting at sector s will read, so that a caller
+  // that knows which sector comes next can overlap the fetches with work.
+  void fetchNeighbours(uint16_t s) const;
+
+ private:
+  struct Frame {
+    uint16_t sector;
+    int next;
+  };
+  // A subtree of the search tree that the removed sector cuts off.
+  struct Split {
+    uint32_t found;
+    Part part;
+  };
+
+  void search(uint16_t root);
+
+  const SearchMap& map_;
+
+  // Per sector, together so that one question reads few cache lines: the
+  // order of discovery (0 = not yet found), the lowest discovery order
+  // reachable from its subtree by one back edge, the size of its subtree
+  // and how many of those end a growth, its parent in the search tree, and
+  // the root of its tree, whose subtree is the whole tree. There are fewer
+  // than 65536 sectors, so every field fits 16 bits; small nodes keep the
+  // depth-first pass, which jumps all over the map, in the cache.
+  struct Node {
+    uint16_t found = 0;
+    uint16_t low = 0;
+    uint16_t size = 1;
+    uint16_t failing = 0;
+    uint16_t parent = 0;
+    uint16_t root = 0;
+
+    Part subtree() const { return Part{size, failing}; }
+  };
+  std::vector<Node> nodes_;
+  uint16_t counter_ = 0;
+  std::vector<Frame> stack_;
+
+  uint16_t removed_ = 0;
+  Split splits_[QVSector::kMaxOutWarps];
+  int splitCount_ = 0;
+  Part rest_ = {0, 0};  // of the removed sector's tree, without splits
+};
+
+#endif

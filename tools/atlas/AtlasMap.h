@@ -1,0 +1,46 @@
+// The map a report came from, for the atlas: read with zarnook's own readers
+// in zarnook's order (database, plot capture, sector data file), and the
+// fewest warps from a home sector to every sector.
+#ifndef ZARNOOK_TOOLS_ATLAS_ATLASMAP_H
+#define ZARNOOK_TOOLS_ATLAS_ATLASMAP_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "map/QVSector.h"
+
+namespace atlas {
+
+struct MapFiles {
+  std::string database;    // empty: none
+  std::string plots;       // empty: none
+  std::string sectorData;  // empty: none
+  // The universe's size as zarnook's /n gives it; 0 when not given. A
+  // database's header overrides it, as it does in zarnook.
+  uint16_t universe = 0;
+
+  bool any() const {
+    return !database.empty() || !plots.empty() || !sectorData.empty();
+  }
+};
+
+// Reads the named sources into `map`, merged as zarnook merges /b, /w and
+// /s. Returns the universe's size: the database's, else the one given,
+// else the highest sector the sources name. A file that cannot be opened
+// gives false and the reason in `error`; bad data in a source ends the
+// process with zarnook's own diagnosis on standard error, after a line
+// naming the file, and `failureStatus`; afterwards such failures are
+// still sent to standard error, after "zarnook-atlas:". The readers'
+// progress counters are not shown.
+bool loadMap(const MapFiles& files, int failureStatus, QVSectorArray& map,
+             uint16_t& universe, std::string& error);
+
+// kUnreachable, or the fewest warps from `home` to each sector, following
+// warps in their direction only; indexed by sector number (entry 0 unused).
+constexpr int kUnreachable = -1;
+std::vector<int> warpsFrom(const QVSectorArray& map, uint16_t home);
+
+}  // namespace atlas
+
+#endif

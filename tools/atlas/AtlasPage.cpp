@@ -1,0 +1,95 @@
+#include "AtlasPage.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace atlas {
+
+namespace {
+
+// The page around the data: kPageTemplate, made at build time from
+// page/atlas.html, holds the marker where the data goes.
+#include "AtlasPageTemplate.inc"
+
+constexpr const char* kDataMarker = "@ATLAS_DATA@";
+
+using Json = nlohmann::json;
+
+enum WarpKind { kTwoWay = 0, kOneWayOut = 1, kToEntrance = 2, kToUnexplored = 3,
+                kOneWayIn = 4 };
+
+int kindOf(report::WarpMark mark) {
+  switch (mark) {
+    case report::WarpMark::OneWay:
+      return kOneWayOut;
+    case report::WarpMark::Entrance:
+      return kToEntrance;
+    case report::WarpMark::Unexplored:
+      return kToUnexplored;
+    default:
+      return kTwoWay;
+  }
+}
+
+int code(Sector s, int kind) { return int(s) * 8 + kind; }
+
+Json bubbleData(const BubbleFacts& facts) {
+  const report::Bubble& bubble = *facts.bubble;
+  Json members = Json::array();
+  for (Sector s : bubble.members) {
+    const bool backDoor = std::find(bubble.backDoors.begin(),
+                                    bubble.backDoors.end(),
+                                    s) != bubble.backDoors.end();
+    members.push_back(backDoor ? -int(s) : int(s));
+  }
+  Json lines = Json::array();
+  for (const report::SectorLine& line : bubble.lines) {
+    Json warps = Json::array({line.sector});
+    for (Sector source : line.oneWayIn) warps.push_back(code(source, kOneWayIn));
+    for (const report::OutWarp& warp : line.out)
+      warps.push_back(code(warp.target, kindOf(warp.mark)));
+    lines.push_back(std::move(warps));
+  }
+  Json exits = Json::array();
+  for (const Exit& exit : facts.exits) {
+    exits.push_back(exit.from);
+    exits.push_back(exit.to);
+  }
+  return Json::array({bubble.entrances, members, lines, facts.unexplored,
+                      exits, bubble.bogus ? 1 : 0,
+                      facts.distance ? Json(*facts.distance) : Json(nullptr)});
+}
+
+// The data as text that cannot end its script element early ("</" becomes
+// the equivalent JSON escape "<\/"), one bubble to a line.
+std::string pageData(const Atlas& atlas) {
+  const Json head = {{"report", atlas.reportName},
+                     {"universe", atlas.hasMap ? Json(atlas.universe) : Json()},
+                     {"home", atlas.hasMap ? Json(atlas.home) : Json()}};
+  std::string text = head.dump(-1, ' ', false, Json::error_handler_t::replace);
+  text.pop_back();  // the closing brace
+  text += ",\"bubbles\":[";
+  const char* separator = "\n";
+  for (const BubbleFacts& facts : atlas.bubbles) {
+    text += separator;
+    text += bubbleData(facts).dump();
+    separator = ",\n";
+  }
+  text += "]}";
+  for (size_t at = text.find("</"); at != std::string::npos;
+       at = text.find("</", at))
+    text.replace(at, 2, "<\\/");
+  return text;
+}
+
+}  // namespace
+
+void writePage(const Atlas& atlas, std::ostream& out) {
+  const std::string page = kPageTemplate;
+  const size_t marker = page.find(kDataMarker);
+  out << page.substr(0, marker) << pageData(atlas)
+      << page.substr(marker + std::string(kDataMarker).size());
+}
+
+}  // namespace atlas
