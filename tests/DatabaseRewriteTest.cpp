@@ -61,11 +61,13 @@ std::string database(const std::string& third) {
 }
 
 // Runs the program in `directory` like testsupport::runProgram, but with
-// `prepare` called in the child just before the program starts. Standard
-// output and error go to files in a directory of their own.
+// `prepare` called in the child just before the program starts, and from
+// `program` (a copy made for another user) when given. Standard output and
+// error go to files in a directory of their own.
 RunResult runPrepared(const std::string& directory,
                       const std::vector<std::string>& args,
-                      const std::function<bool()>& prepare) {
+                      const std::function<bool()>& prepare,
+                      const std::string& program = testsupport::programPath()) {
   TempDir outputs;
   const std::string outPath = outputs.file("out");
   const std::string errPath = outputs.file("err");
@@ -76,7 +78,7 @@ RunResult runPrepared(const std::string& directory,
         !testsupport::redirectToFile(STDERR_FILENO, errPath) ||
         chdir(directory.c_str()) != 0 || !prepare())
       _exit(126);
-    testsupport::execProgram(args);
+    testsupport::execCommand(program, args);
   }
   RunResult result;
   int status = 0;
@@ -87,13 +89,15 @@ RunResult runPrepared(const std::string& directory,
   return result;
 }
 
-// With the size of any file the program writes limited to `limitBytes` and
-// SIGXFSZ ignored, so that an oversized write fails instead of killing it.
+// With the size of any file the program writes limited to `limitBytes`.
+// The signal a write beyond the limit raises (SIGXFSZ) keeps the action
+// that ends a program, as in a shell after `ulimit -f`: the program itself
+// must make such a write fail instead.
 RunResult runWithFileSizeLimit(const std::string& directory,
                                const std::vector<std::string>& args,
                                rlim_t limitBytes) {
   return runPrepared(directory, args, [limitBytes] {
-    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGXFSZ, SIG_DFL);
     const rlimit limit = {limitBytes, limitBytes};
     return setrlimit(RLIMIT_FSIZE, &limit) == 0;
   });
@@ -197,7 +201,28 @@ class DatabaseKept : public ::testing::Test {
     EXPECT_EQ("", run.err);
   }
 
+  // Whether the user nobody can run the program's copy in the directory.
+  bool nobodyCanRun() const {
+    return testsupport::nobodyReaches(program_.path()) &&
+           testsupport::nobodyReaches(dir_.file("sectors.txt"));
+  }
+
+  // Runs the program in the directory as the user the test is about: as
+  // the superuser, a copy of it runs as nobody; otherwise the program runs
+  // as the user running the test.
+  RunResult runAsUser(const std::vector<std::string>& args) const {
+    if (!superuser_) return runPrepared(dir_.path(), args, [] { return true; });
+    return runPrepared(dir_.path(), args, testsupport::becomeNobody,
+                       program_.path());
+  }
+
+  static constexpr const char* kNobodyCannotRun =
+      "the user nobody cannot reach the temporary directory (is TMPDIR "
+      "private?)";
+
+  const bool superuser_ = geteuid() == 0;
   TempDir dir_;
+  testsupport::ProgramCopy program_;
 };
 
 // The database made from sectors.txt alone: sector 3 explored, warping to 4.
@@ -236,28 +261,106 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The superuser may write to any directory, so as the superuser the
-// program runs as the unprivileged user nobody, who owns the database but
-// not the directory; otherwise the directory is made read-only.
+// program (a copy that user can reach) runs as the unprivileged user
+// nobody, who owns the database but not the directory; otherwise the
+// directory is made read-only.
 TEST_F(DatabaseKept, UnwritableDirectoryIsUpdatedInPlace) {
-  const bool superuser = geteuid() == 0;
-  const uid_t nobody = 65534;
   testsupport::writeFile(dir_.file("map.db"), kOld);
   const ino_t inode = status("map.db").st_ino;
-  if (superuser) {
-    ASSERT_EQ(0, chown(dir_.file("map.db").c_str(), nobody, nobody));
+  if (superuser_) {
+    ASSERT_EQ(0, chown(dir_.file("map.db").c_str(), testsupport::kNobody,
+                       testsupport::kNobodyGroup));
     ASSERT_EQ(0, chmod(dir_.path().c_str(), 0755));
+    if (!nobodyCanRun()) GTEST_SKIP() << kNobodyCannotRun;
   } else {
     ASSERT_EQ(0, chmod(dir_.path().c_str(), 0555));
   }
-  const RunResult run = runPrepared(dir_.path(), kUpdateArgs, [=] {
-    return !superuser || (setgid(nobody) == 0 && setuid(nobody) == 0);
-  });
+  const RunResult run = runAsUser(kUpdateArgs);
   chmod(dir_.path().c_str(), 0700);
   EXPECT_EQ(0, run.status) << visible(run.out);
   EXPECT_TRUE(contents("map.db") == kMerged);
   EXPECT_EQ(inode, status("map.db").st_ino);
   EXPECT_EQ((std::vector<std::string>{"map.db", "sectors.txt"}),
             dir_.listing());
+}
+
+// A database the user may write but not read is not a new one: rebuilding
+// it from the other sources would throw the stored map away. The run ends
+// as with a source that cannot be opened, before the report is created.
+// The superuser may read any file, so as the superuser the program runs as
+// nobody, who owns the database and may write to the directory.
+TEST_F(DatabaseKept, UnreadableDatabaseIsNotReplaced) {
+  testsupport::writeFile(dir_.file("map.db"), kOld);
+  ASSERT_EQ(0, chmod(dir_.file("map.db").c_str(), 0200));
+  if (superuser_) {
+    ASSERT_EQ(0, chown(dir_.file("map.db").c_str(), testsupport::kNobody,
+                       testsupport::kNobodyGroup));
+    ASSERT_EQ(0, chmod(dir_.path().c_str(), 0777));
+    ASSERT_EQ(0, chmod(dir_.file("sectors.txt").c_str(), 0644));
+    if (!nobodyCanRun()) GTEST_SKIP() << kNobodyCannotRun;
+  }
+  const RunResult run = runAsUser({"/bmap.db", "/ssectors.txt"});
+  chmod(dir_.path().c_str(), 0700);
+  ASSERT_EQ(0, chmod(dir_.file("map.db").c_str(), 0600));
+  EXPECT_EQ(1, run.status) << visible(run.out);
+  EXPECT_EQ("Bad sector data filename: map.db", lastLine(run.out))
+      << visible(run.out);
+  EXPECT_EQ("", run.err);
+  EXPECT_TRUE(contents("map.db") == kOld) << "the database was replaced";
+  EXPECT_EQ((std::vector<std::string>{"map.db", "sectors.txt"}),
+            dir_.listing());
+}
+
+// With standard output closed (">&-"), the first file the program opened
+// after it would take its descriptor and receive the console output. A new
+// database, one rewritten in place (it has a second link) and a new one
+// written by a run that also searches each end up byte for byte as in a
+// run whose output is read; so do they with all three standard
+// descriptors closed.
+TEST(ClosedStandardDescriptors, FilesAreAsWithOutputRead) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool existingWithSecondLink;
+    std::vector<int> closed;
+  };
+  const std::vector<int> output = {STDOUT_FILENO};
+  const std::vector<int> all = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+  const Case cases[] = {
+      {"new database", {"/u", "/n5000", "/bmap.db", "/ssectors.txt"}, false,
+       output},
+      {"second link", kUpdateArgs, true, output},
+      {"new database and search", {"/n5000", "/bmap.db", "/ssectors.txt"},
+       false, output},
+      {"all three closed", {"/n5000", "/bmap.db", "/ssectors.txt"}, true,
+       all},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir read;
+    TempDir closed;
+    for (const TempDir* dir : {&read, &closed}) {
+      testsupport::writeFile(dir->file("sectors.txt"), "3 4\n");
+      if (!c.existingWithSecondLink) continue;
+      testsupport::writeFile(dir->file("map.db"), kOld);
+      ASSERT_EQ(0, link(dir->file("map.db").c_str(),
+                        dir->file("copy.db").c_str()));
+    }
+    ASSERT_EQ(0, testsupport::runProgram(read.path(), c.args).status);
+    const RunResult run = runPrepared(closed.path(), c.args, [&c] {
+      for (int fd : c.closed) close(fd);
+      return true;
+    });
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("", run.out);
+    ASSERT_EQ(read.listing(), closed.listing());
+    for (const std::string& name : read.listing()) {
+      std::string expected, got;
+      testsupport::readFile(read.file(name), expected);
+      testsupport::readFile(closed.file(name), got);
+      EXPECT_TRUE(got == expected) << name << " differs";
+    }
+  }
 }
 
 // Deciding how to write a new database creates nothing at its name: the

@@ -104,8 +104,7 @@ TEST_F(Replacing, NamesThatCannotBeWrittenAreRefused) {
 // result is the child's exit status (0 for true).
 bool asNobody(const std::function<bool()>& body) {
   const pid_t child = fork();
-  if (child == 0)
-    _exit(setgid(65534) == 0 && setuid(65534) == 0 && body() ? 0 : 1);
+  if (child == 0) _exit(testsupport::becomeNobody() && body() ? 0 : 1);
   int status = 0;
   waitpid(child, &status, 0);
   return testsupport::exitStatus(status) == 0;
@@ -120,6 +119,9 @@ TEST_F(Replacing, UserWhoCannotKeepTheOwnerWritesInPlace) {
   ASSERT_EQ(0, chown(path("map.db").c_str(), 12345, 23456));
   ASSERT_EQ(0, chmod(dir_.path().c_str(), 0777));
   ASSERT_EQ(0, chmod(path("map.db").c_str(), 0666));
+  if (!testsupport::nobodyReaches(dir_.path()))
+    GTEST_SKIP() << "the user nobody cannot reach " << dir_.path()
+                 << " (is TMPDIR private?)";
   const ino_t inode = status("map.db").st_ino;
   const std::string name = path("map.db");
   EXPECT_TRUE(asNobody([&] {

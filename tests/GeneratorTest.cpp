@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
@@ -198,6 +199,48 @@ TEST(GeneratorTest, PlotsShowUnexploredStepsAndCuts) {
   EXPECT_NE(plots.find("> ("), std::string::npos);
   EXPECT_NE(plots.find("\n***\n"), std::string::npos);
   EXPECT_EQ(plots.find("FM > "), 0u);
+}
+
+// The plain shapes: every sector explored, no sector with more than six
+// warps out, and the warps each shape promises. The lattice gives every
+// sector six two-way warps; the tree joins i to 2i and 2i + 1, the chain i
+// to i + 1; the one-way map has no warp with a warp back. Each loads.
+TEST(GeneratorTest, PlainShapes) {
+  for (const char* shape :
+       {"lattice", "expander", "funnel", "one-way", "tree", "chain"}) {
+    SCOPED_TRACE(shape);
+    TempDir dir;
+    ASSERT_EQ(runGenerator(dir, {"--size=400", std::string("--shape=") + shape,
+                                 "--database=universe.db"}),
+              0);
+    const std::string db = contents(dir.file("universe.db"));
+    ASSERT_EQ(16u * 401, db.size());
+    std::vector<std::vector<unsigned>> warps(401);
+    for (unsigned s = 1; s <= 400; ++s) {
+      const unsigned char* record =
+          reinterpret_cast<const unsigned char*>(db.data()) + 16 * s;
+      EXPECT_EQ(1, record[0]) << s;
+      for (int k = 0; k < 6; ++k)
+        if (unsigned t = record[4 + 2 * k] | record[5 + 2 * k] << 8)
+          warps[s].push_back(t);
+    }
+    auto has = [&](unsigned a, unsigned b) {
+      return std::find(warps[a].begin(), warps[a].end(), b) != warps[a].end();
+    };
+    const std::string name = shape;
+    for (unsigned s = 1; s <= 400; ++s) {
+      if (name == "lattice") EXPECT_EQ(6u, warps[s].size()) << s;
+      if (name == "tree" && s > 1) EXPECT_TRUE(has(s / 2, s)) << s;
+      if (name == "chain" && s > 1) EXPECT_TRUE(has(s - 1, s)) << s;
+      const bool twoWay = name != "one-way" && name != "funnel";
+      for (unsigned t : warps[s]) {
+        if (name == "one-way") EXPECT_FALSE(has(t, s)) << s << " to " << t;
+        if (twoWay) EXPECT_TRUE(has(t, s)) << s << " to " << t;
+      }
+    }
+    expectCleanRun(
+        testsupport::runProgram(dir.path(), {"/u", "/cuniverse.db"}), name);
+  }
 }
 
 TEST(GeneratorTest, BadArgumentsShowTheUsageAndExitWithTwo) {

@@ -2,8 +2,9 @@
 // bytes of standard output and the status is 1. Files already written stay;
 // a database being rewritten is left as it was, its half-written
 // replacement removed. Termination and hangup do the same, unless hangup
-// was ignored when the program started (as nohup does); a closed standard
-// output does not stop the run.
+// was ignored when the program started (as nohup does); the quit signal
+// removes the replacement too, then ends the run as it ends any program. A
+// closed standard output does not stop the run.
 //
 // The program is caught at a known point without timing: loading a sector
 // data file that is a FIFO blocks until the test writes to it, and writing
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@ namespace {
 
 using testsupport::bytesWaiting;
 using testsupport::now;
+using testsupport::openFifoForWriting;
 using testsupport::pause1ms;
 using testsupport::processState;
 using testsupport::readUntil;
@@ -80,21 +83,6 @@ class Program {
   bool waited_ = false;
 };
 
-// Opens a FIFO for writing once the program has opened it for reading.
-int openFifoForWriting(const std::string& path) {
-  const double deadline = now() + 120;
-  while (now() < deadline) {
-    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) {
-      fcntl(fd, F_SETFL, 0);
-      return fd;
-    }
-    if (errno != ENXIO) return -1;
-    pause1ms();
-  }
-  return -1;
-}
-
 struct LoadingCase {
   int sectorLines;      // written into the FIFO before the interrupt
   const char* counter;  // the progress it shows
@@ -119,11 +107,18 @@ TEST(Interrupt, WhileLoadingTheSectorData) {
     for (int s = 1; s <= c.sectorLines; ++s) lines += std::to_string(s) + "\n";
     ASSERT_EQ(ssize_t(lines.size()), write(fifo, lines.data(), lines.size()));
 
-    // Once this much is shown the program waits for more lines.
-    const std::string shown =
-        "\nReading warp data for sector:      " + std::string(c.counter);
+    // Once the lines are read the program waits for more. A counter it
+    // holds back (standard output is not a terminal) is written out
+    // before the interrupt's text.
+    const std::string header = "\nReading warp data for sector:      ";
+    const std::string shown = header + c.counter;
     std::string got;
-    ASSERT_TRUE(readUntil(out[0], got, shown.size(), now() + 120));
+    ASSERT_TRUE(readUntil(out[0], got, header.size(), now() + 120));
+    const double deadline = now() + 120;
+    while (!(bytesWaiting(fifo) == 0 && processState(program.pid()) == 'S')) {
+      ASSERT_LT(now(), deadline) << "the program never waited for more lines";
+      pause1ms();
+    }
     ASSERT_EQ(0, kill(program.pid(), SIGINT));
     EXPECT_TRUE(readUntil(out[0], got, 0, now() + 120));
     EXPECT_EQ(1, program.wait());
@@ -206,8 +201,10 @@ TEST(Interrupt, ClosedOutputDoesNotStopTheRun) {
 }
 
 // The rewrite of a database is under way when `ending` arrives: the run
-// ends as interrupted, the database is as it was and nothing else is left.
+// ends as interrupted (SIGQUIT: as that signal ends a program, without a
+// message), the database is as it was and nothing else is left.
 void expectRewriteAbandoned(int ending) {
+  const bool quit = ending == SIGQUIT;
   TempDir dir;
   const std::string database = smallDatabase();
   testsupport::writeFile(dir.file("db.bin"), database);
@@ -249,9 +246,9 @@ void expectRewriteAbandoned(int ending) {
   }
   std::string got;
   EXPECT_TRUE(readUntil(out[0], got, 0, now() + 120));
-  EXPECT_EQ(1, program.wait());
+  EXPECT_EQ(quit ? 128 + SIGQUIT : 1, program.wait());
   close(out[0]);
-  EXPECT_EQ(visible(filler + loading + kAborting), visible(got));
+  EXPECT_EQ(visible(filler + loading + (quit ? "" : kAborting)), visible(got));
 
   const std::vector<std::string> left = {"db.bin", "sectors.txt",
                                          "stderr.txt"};
@@ -265,7 +262,9 @@ void expectRewriteAbandoned(int ending) {
 }
 
 TEST(Interrupt, WhileRewritingTheDatabase) {
-  for (const int ending : {SIGINT, SIGTERM, SIGHUP}) {
+  const rlimit noCore = {0, 0};
+  ASSERT_EQ(0, setrlimit(RLIMIT_CORE, &noCore));
+  for (const int ending : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(ending));
     expectRewriteAbandoned(ending);
   }

@@ -1,7 +1,9 @@
 // An allocation that cannot be met ends the run with "\nOut of memory.\n"
 // and status 3: never an exception escaping, never an abort. Each case runs
 // in a forked child whose address space is capped just above what it
-// already uses.
+// already uses. A whole run whose search needs more memory than it may map
+// (as under `ulimit -v`) ends the same way, its files as the README
+// promises.
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,88 @@ TEST(OutOfMemory, FailedAllocationEndsWithStatus3) {
     EXPECT_EQ(visible(c.expected), visible(outcome.out));
     EXPECT_EQ("", outcome.err);
   }
+}
+
+// A chain of 65535 sectors searched for bubbles of up to 2000 sectors with
+// up to 50 entrances: the search records potential bubbles by the million,
+// far more than 128 MiB can hold.
+std::string longChain() {
+  std::string text;
+  for (int s = 1; s <= 65535; ++s) {
+    text += std::to_string(s);
+    if (s > 1) text += " " + std::to_string(s - 1);
+    if (s < 65535) text += " " + std::to_string(s + 1);
+    text += "\n";
+  }
+  return text;
+}
+
+const std::vector<std::string> kChainArgs = {
+    "/n65535", "/schain.txt", "/bmap.db", "/m2", "/x2000", "/e50",
+    "/r100000000"};
+
+// Runs the program in `dir` with its address space capped at `cap` bytes;
+// standard output into out.txt, standard error into err.txt.
+int runCappedProgram(const testsupport::TempDir& dir,
+                     const std::vector<std::string>& args, rlim_t cap) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    testsupport::stdinFromDevNull();
+    testsupport::redirectToFile(STDOUT_FILENO, "out.txt");
+    testsupport::redirectToFile(STDERR_FILENO, "err.txt");
+    const rlimit limit{cap, cap};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(99);
+    testsupport::execProgram(args);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return testsupport::exitStatus(status);
+}
+
+TEST(OutOfMemory, SearchBeyondTheAddressSpace) {
+#ifdef ZARNOOK_TEST_ASAN
+  GTEST_SKIP() << "address-space limits do not work with AddressSanitizer";
+#endif
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir.file("chain.txt"), longChain());
+  EXPECT_EQ(3, runCappedProgram(dir, kChainArgs, rlim_t(128) << 20));
+
+  std::string out, err, report = "missing";
+  ASSERT_TRUE(testsupport::readFile(dir.file("out.txt"), out));
+  testsupport::readFile(dir.file("err.txt"), err);
+  EXPECT_EQ("", err);
+  // The search had begun: its header, then its counters, then the message.
+  const std::string header =
+      "\nProspecting potential bubbles with entrance :        ";
+  const std::string message = "\nOut of memory.\n";
+  const size_t search = out.find(header);
+  ASSERT_NE(std::string::npos, search) << visible(out.substr(0, 400));
+  ASSERT_GE(out.size(), search + header.size() + message.size());
+  EXPECT_EQ(visible(message), visible(out.substr(out.size() - message.size())));
+  const std::string counters = out.substr(
+      search + header.size(), out.size() - message.size() - search -
+                                  header.size());
+  EXPECT_EQ(0u, counters.size() % 10) << visible(counters);
+  EXPECT_EQ(std::string::npos, counters.find('\n')) << visible(counters);
+
+  // The report was created before loading and stays empty; the database
+  // was rewritten in full before the search, as by a run that only
+  // updates it, and no temporary file is left beside it.
+  EXPECT_TRUE(testsupport::readFile(dir.file("bubbles.lst"), report));
+  EXPECT_EQ("", report);
+  testsupport::TempDir updated;
+  testsupport::writeFile(updated.file("chain.txt"), longChain());
+  ASSERT_EQ(0, testsupport::runProgram(
+                   updated.path(), {"/n65535", "/schain.txt", "/bmap.db", "/u"})
+                   .status);
+  std::string expected, written;
+  ASSERT_TRUE(testsupport::readFile(updated.file("map.db"), expected));
+  ASSERT_TRUE(testsupport::readFile(dir.file("map.db"), written));
+  EXPECT_TRUE(written == expected) << "the database differs";
+  const std::vector<std::string> left = {"bubbles.lst", "chain.txt",
+                                         "err.txt", "map.db", "out.txt"};
+  EXPECT_EQ(left, dir.listing());
 }
 
 }  // namespace

@@ -50,29 +50,33 @@ class PlainSearch {
     const QVSector& entrance = map_.sector(e);
     const int n = entrance.outCount();
     if (limits_.tunnelEntrance) {
-      for (int r = 0; r < n; ++r) {
-        bubble_ = PlainBubble{{e, entrance.outWarp(r).sector}, {e}, {}, false};
-        blocked_.clear();
-        for (int k = 0; k < n; ++k)
-          if (k != r) blocked_.push_back(entrance.outWarp(k).sector);
-        if (!traverse(e)) return false;
-      }
+      for (int r = 0; r < n; ++r)
+        if (seed(e, ~(1u << r)) && !traverse(e)) return false;
       return true;
     }
     if (n < 2) return true;
-    for (uint32_t mask = 1; mask <= (1u << n) - 2; ++mask) {
-      bubble_ = PlainBubble{{e}, {e}, {}, false};
-      blocked_.clear();
-      for (int k = 0; k < n; ++k) {
-        if (mask >> k & 1u)
-          blocked_.push_back(entrance.outWarp(k).sector);
-        else
-          bubble_.sectors.push_back(entrance.outWarp(k).sector);
-      }
-      if (bubble_.sectors.size() > limit()) continue;
-      if (!traverse(e)) return false;
-    }
+    for (uint32_t mask = 1; mask <= (1u << n) - 2; ++mask)
+      if (seed(e, mask) && !traverse(e)) return false;
     return true;
+  }
+
+  // Seeds the bubble at e, the neighbours of the mask's bits outside and the
+  // others inside. A neighbour that is e itself (a warp to itself) goes in
+  // neither list. False when there is nothing to grow: the seed is the
+  // entrance alone, or too large.
+  bool seed(uint16_t e, uint32_t mask) {
+    const QVSector& entrance = map_.sector(e);
+    bubble_ = PlainBubble{{e}, {e}, {}, false};
+    blocked_.clear();
+    for (int k = 0; k < entrance.outCount(); ++k) {
+      const uint16_t t = entrance.outWarp(k).sector;
+      if (t == e) continue;
+      if (mask >> k & 1u)
+        blocked_.push_back(t);
+      else
+        bubble_.sectors.push_back(t);
+    }
+    return bubble_.sectors.size() > 1 && bubble_.sectors.size() <= limit();
   }
 
   bool uncharted(uint16_t s, bool asTarget) const {
@@ -209,6 +213,91 @@ void buildUniverse(QVSectorArray& map, uint64_t seed, uint16_t total,
     map.sector(uint16_t(s)).explored = chance(shape.explored) ? 1 : 0;
 }
 
+// Maps with no planted pockets, every sector explored unless `dark` says
+// otherwise (percent): a triangular lattice wrapped into a ring (six
+// two-way warps each, no cut sector), a random ring with a matching (three
+// two-way warps each), the same with one-way warps from a fifth of the
+// sectors into sector 1, three one-way warps out of every sector, a
+// complete binary tree and a chain.
+enum class Plain { kLattice, kExpander, kFunnel, kOneWay, kTree, kChain };
+
+struct PlainShape {
+  const char* name;
+  Plain plain;
+  uint16_t size;
+  int dark;
+};
+
+const PlainShape kPlainShapes[] = {
+    {"lattice", Plain::kLattice, 144, 0},
+    {"expander", Plain::kExpander, 150, 0},
+    {"funnel", Plain::kFunnel, 160, 0},
+    {"one-way", Plain::kOneWay, 120, 0},
+    {"one-way, some dark", Plain::kOneWay, 130, 3},
+    {"tree", Plain::kTree, 127, 0},
+    {"chain", Plain::kChain, 90, 0},
+};
+
+void buildPlain(QVSectorArray& map, uint64_t seed, const PlainShape& shape) {
+  testsupport::Random random(seed);
+  const uint16_t total = shape.size;
+  map.rebuild(total);
+  auto hasRoom = [&](uint32_t s) {
+    return map.sector(uint16_t(s)).outCount() < QVSector::kMaxOutWarps;
+  };
+  auto join = [&](uint32_t a, uint32_t b) {
+    if (a == b || !hasRoom(a) || !hasRoom(b)) return;
+    map.addWarp(uint16_t(a), uint16_t(b));
+    map.addWarp(uint16_t(b), uint16_t(a));
+  };
+  auto oneWay = [&](uint32_t from, uint32_t to) {
+    const QVSector& target = map.sector(uint16_t(to));
+    if (from != to && hasRoom(from) && !target.hasOutWarp(uint16_t(from)))
+      map.addWarp(uint16_t(from), uint16_t(to));
+  };
+  std::vector<uint32_t> order;
+  for (uint32_t s = 1; s <= total; ++s) order.push_back(s);
+  auto shuffle = [&] {
+    for (size_t i = order.size(); i > 1; --i)
+      std::swap(order[i - 1], order[size_t(random.below(i))]);
+  };
+  switch (shape.plain) {
+    case Plain::kLattice: {
+      const uint32_t width = 12;
+      for (uint32_t i = 0; i < total; ++i)
+        for (uint32_t step : {1u, width - 1, width})
+          join(i + 1, (i + step) % total + 1);
+      break;
+    }
+    case Plain::kExpander:
+    case Plain::kFunnel:
+      shuffle();
+      for (size_t i = 0; i < order.size(); ++i)
+        join(order[i], order[(i + 1) % order.size()]);
+      shuffle();
+      for (size_t i = 0; i + 1 < order.size(); i += 2)
+        join(order[i], order[i + 1]);
+      if (shape.plain == Plain::kFunnel)
+        for (uint32_t s = 2; s <= total; ++s)
+          if (random.below(5) == 0) oneWay(s, 1);
+      break;
+    case Plain::kOneWay:
+      for (uint32_t s = 1; s <= total; ++s)
+        for (int k = 0; k < 3; ++k)
+          oneWay(s, uint32_t(1 + random.below(total)));
+      break;
+    case Plain::kTree:
+      for (uint32_t s = 2; s <= total; ++s) join(s / 2, s);
+      break;
+    case Plain::kChain:
+      for (uint32_t s = 1; s < total; ++s) join(s, s + 1);
+      break;
+  }
+  for (uint32_t s = 1; s <= total; ++s)
+    map.sector(uint16_t(s)).explored =
+        int(random.below(100)) < shape.dark ? 0 : 1;
+}
+
 struct Settings {
   uint16_t minimum, maximum;
   uint8_t entrances;
@@ -252,9 +341,13 @@ class SearchReference : public testing::Test {
   // prospects in order; returns how many there were.
   static int compare(const Settings& settings, uint64_t seed, uint16_t size,
                      const Shape& shape) {
-    const SearchLimits limits = limitsOf(settings);
     QVSectorArray map;
     buildUniverse(map, seed, size, shape);
+    return compareOn(map, settings);
+  }
+
+  static int compareOn(QVSectorArray& map, const Settings& settings) {
+    const SearchLimits limits = limitsOf(settings);
     map.setOneWayStatus();
     const std::vector<PlainBubble> expected = PlainSearch(map, limits).run();
     QVBubbleSet found(limits.maxBubbles);
@@ -364,6 +457,38 @@ TEST_F(SearchReference, EveryShapeAndSettingMatchesThePlainSearch) {
     }
   }
   EXPECT_GT(compared, 5000);
+}
+
+// Where bubbles may be as large as the map, the single-entrance search
+// proves at once that most attempts must fail: from the two-way parts left
+// when the entrance is removed, and from which sectors still reach which
+// over warps. On maps with no pockets at all that is nearly every attempt.
+TEST_F(SearchReference, PlainMapsMatchThePlainSearch) {
+  const Settings table[] = {
+      {2, 1000, 1, 2.0f, false, false, false, false, 100000},
+      {2, 1000, 1, 2.0f, true, false, false, false, 100000},
+      {2, 1000, 1, 2.0f, false, true, false, true, 100000},
+      {2, 1000, 1, 2.0f, false, false, true, false, 100000},
+      {1, 1000, 1, 2.0f, false, false, false, false, 100000},
+      {4, 30, 1, 2.0f, false, false, false, false, 100000},
+      {2, 1000, 1, 2.0f, false, false, false, false, 5},
+      {2, 60, 3, 2.0f, false, false, false, false, 100000},
+  };
+  int compared = 0;
+  for (const PlainShape& shape : kPlainShapes) {
+    for (uint64_t seed = 201; seed <= 203; ++seed) {
+      for (const Settings& settings : table) {
+        SCOPED_TRACE(testing::Message()
+                     << shape.name << ", seed " << seed << ", /m"
+                     << settings.minimum << " /x" << settings.maximum << " /e"
+                     << int(settings.entrances));
+        QVSectorArray map;
+        buildPlain(map, seed, shape);
+        compared += compareOn(map, settings);
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000);
 }
 
 // The search keeps the in-warps of a sector in its node when there are

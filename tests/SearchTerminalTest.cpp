@@ -1,7 +1,8 @@
-// The search on a terminal: keys typed while it runs are not echoed, and the
+// The search on a terminal: keys typed while it runs are not echoed, also
+// after the program was stopped and continued in the foreground, and the
 // terminal's attributes after the run are those before it, whether the run
-// ends normally or is ended by the interrupt, termination or hangup signal
-// during the search.
+// ends normally or is ended by the interrupt, termination, hangup or quit
+// signal during the search.
 //
 // The program runs with a pseudo-terminal as its standard input and
 // controlling terminal, in the terminal's foreground, and with standard
@@ -16,8 +17,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+#include <termios.h>
+
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,9 +60,11 @@ struct TerminalRun {
 };
 
 // Runs the program on a new terminal in `dir`; once it is blocked inside
-// the search, types `typed` and sends `signal` (if not 0).
-TerminalRun runBlockedInSearch(const std::string& dir, size_t outputBefore,
-                               const std::string& typed, int signal) {
+// the search, calls `meanwhile` (if given) with its pid and the terminal's
+// master side, types `typed` and sends `signal` (if not 0).
+TerminalRun runBlockedInSearch(
+    const std::string& dir, size_t outputBefore, const std::string& typed,
+    int signal, const std::function<bool(pid_t, int)>& meanwhile = nullptr) {
   TerminalRun run;
   int out[2], report[2];
   if (pipe(out) != 0 || pipe(report) != 0) return run;
@@ -93,6 +100,7 @@ TerminalRun runBlockedInSearch(const std::string& dir, size_t outputBefore,
     ok = now() < deadline;
     pause1ms();
   }
+  if (ok && meanwhile) ok = meanwhile(run.pid, master);
   ok = ok && write(master, typed.data(), typed.size()) == ssize_t(typed.size());
   if (ok && signal != 0) {
     ok = kill(run.pid, signal) == 0;
@@ -158,6 +166,56 @@ TEST_F(SearchOnTerminal, SignalDuringTheSearchRestoresTheTerminal) {
     EXPECT_EQ(visible(beforeSearch_ + "\n\nAborting.\n"), visible(run.out));
     EXPECT_TRUE(run.attributesKept);
   }
+}
+
+// The quit key ends the run as SIGQUIT ends any program, without the
+// message of an interrupt, and puts the terminal back first. (No core file
+// is made.)
+TEST_F(SearchOnTerminal, QuitDuringTheSearchRestoresTheTerminal) {
+  const rlimit noCore = {0, 0};
+  ASSERT_EQ(0, setrlimit(RLIMIT_CORE, &noCore));
+  const TerminalRun run =
+      runBlockedInSearch(dir_.path(), beforeSearch_.size(), "", SIGQUIT);
+  ASSERT_TRUE(run.finished) << "the run did not end in time";
+  EXPECT_EQ(128 + SIGQUIT, run.status);
+  EXPECT_EQ("", visible(run.shown));
+  EXPECT_EQ(visible(beforeSearch_), visible(run.out));
+  EXPECT_TRUE(run.attributesKept);
+}
+
+bool echoes(int master) {
+  termios attributes{};
+  return tcgetattr(master, &attributes) == 0 && (attributes.c_lflag & ECHO);
+}
+
+// Stopped (as by Ctrl-Z) during the search, the program finds the terminal
+// echoing again, as a shell leaves it; continued in the foreground (fg), it
+// turns echo off again, so keys typed then are not shown.
+TEST_F(SearchOnTerminal, ContinuedInTheForegroundKeysAreNotEchoed) {
+  const auto stopAndContinue = [](pid_t pid, int master) {
+    const double deadline = now() + 60;
+    if (kill(pid, SIGSTOP) != 0) return false;
+    while (testsupport::processState(pid) != 'T') {
+      if (now() > deadline) return false;
+      pause1ms();
+    }
+    termios shells{};
+    if (tcgetattr(master, &shells) != 0) return false;
+    shells.c_lflag |= ECHO;
+    if (tcsetattr(master, TCSANOW, &shells) != 0) return false;
+    if (kill(pid, SIGCONT) != 0) return false;
+    // The program turns echo off as it continues; a while is given.
+    const double settled = now() + 10;
+    while (echoes(master) && now() < settled) pause1ms();
+    return true;
+  };
+  const TerminalRun run = runBlockedInSearch(
+      dir_.path(), beforeSearch_.size(), "xy", 0, stopAndContinue);
+  ASSERT_TRUE(run.finished) << "the run did not end in time";
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("", visible(run.shown));
+  EXPECT_EQ(visible(whole_), visible(run.out));
+  EXPECT_TRUE(run.attributesKept);
 }
 
 }  // namespace

@@ -72,4 +72,27 @@ TEST_F(TwoWayCutsTest, PartSizesAfterRemovingOneSector) {
   }
 }
 
+// Two sectors lie in one part exactly when their parts have the same
+// number.
+TEST_F(TwoWayCutsTest, PartNumbersTellPartsApart) {
+  struct PairCase {
+    uint16_t removed, a, b;
+    bool together;
+  };
+  const PairCase cases[] = {
+      {3, 1, 2, true},   {3, 4, 7, true},   {3, 2, 4, false},
+      {4, 1, 3, true},   {4, 3, 5, false},  {4, 5, 7, true},
+      {6, 4, 5, true},   {6, 5, 7, false},  {6, 1, 4, true},
+      {1, 2, 7, true},   {7, 6, 8, false},  {1, 9, 10, false},
+      {10, 1, 6, true},  {2, 8, 9, false},  {5, 3, 6, true},
+  };
+  const SearchMap map(map_, false);
+  TwoWayCuts cuts(map);
+  for (const PairCase& c : cases) {
+    cuts.cutAt(c.removed);
+    EXPECT_EQ(c.together, cuts.partId(c.a) == cuts.partId(c.b))
+        << "without " << c.removed << ", " << c.a << " and " << c.b;
+  }
+}
+
 }  // namespace

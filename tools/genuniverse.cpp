@@ -133,6 +133,7 @@ struct Settings {
   double oneWay = 0.05;
   double explored = 0.95;
   uint32_t plotCount = 100;
+  std::string shape = "pockets";
   std::string sectorsPath;
   std::string databasePath;
   std::string plotsPath;
@@ -371,6 +372,109 @@ class Builder {
 };
 
 // ---------------------------------------------------------------------------
+// Plain shapes: maps with no planted pockets, for timing the search on
+// universes unlike the generator's own. Every sector is explored.
+//
+//   lattice    a triangular lattice wrapped into a ring: sector i is joined
+//              two-way to i +- 1, i +- (w - 1) and i +- w, w near the square
+//              root of the size, so every sector has six warps and none
+//              holds the map together;
+//   expander   a random ring plus a random matching, both two-way: three
+//              warps each (two for a sector the matching leaves out);
+//   funnel     a random two-way core like the expander, and up to 5000 other
+//              sectors with a one-way warp into sector 1;
+//   one-way    three one-way warps out of each sector to random sectors,
+//              none of them with a warp back;
+//   tree       the complete binary tree: sector i two-way to 2i and 2i + 1;
+//   chain      sector i two-way to i + 1.
+//
+// The first four are numbered at random, like a game's universe; the tree
+// and the chain keep their natural numbers.
+
+constexpr Sector kFunnelWarps = 5000;
+
+class ShapeBuilder {
+ public:
+  ShapeBuilder(const Settings& settings, Random& random)
+      : random_(random), universe_(settings.size), label_(settings.size + 1) {
+    for (Sector s = 0; s <= settings.size; ++s) label_[s] = s;
+    const bool numbered = settings.shape == "tree" || settings.shape == "chain";
+    if (!numbered) {
+      Sectors order(label_.begin() + 1, label_.end());
+      random_.shuffle(order);
+      std::copy(order.begin(), order.end(), label_.begin() + 1);
+    }
+  }
+
+  Universe build(const std::string& shape) {
+    if (shape == "lattice") lattice();
+    if (shape == "expander") expander();
+    if (shape == "funnel") funnel();
+    if (shape == "one-way") oneWay();
+    if (shape == "tree") tree();
+    if (shape == "chain") chain();
+    for (Sectors& targets : universe_.warps)
+      std::sort(targets.begin(), targets.end());
+    return std::move(universe_);
+  }
+
+ private:
+  Sector size() const { return universe_.size(); }
+  // Shape positions run from 1 to size; label_ gives each its number.
+  void join(Sector a, Sector b) { universe_.addTwoWay(label_[a], label_[b]); }
+
+  void lattice() {
+    Sector width = 2;
+    while ((width + 1) * (width + 1) <= size()) ++width;
+    for (Sector i = 0; i < size(); ++i)
+      for (Sector step : {Sector(1), width - 1, width})
+        join(i + 1, (i + step) % size() + 1);
+  }
+
+  // A ring through every sector in random order, and a random matching
+  // over what room is left.
+  void expander() {
+    Sectors order;
+    for (Sector s = 1; s <= size(); ++s) order.push_back(s);
+    random_.shuffle(order);
+    for (size_t i = 0; i < order.size(); ++i)
+      join(order[i], order[(i + 1) % order.size()]);
+    random_.shuffle(order);
+    for (size_t i = 0; i + 1 < order.size(); i += 2)
+      join(order[i], order[i + 1]);
+  }
+
+  void funnel() {
+    expander();
+    const Sector into = 1;
+    Sectors sources;
+    for (Sector s = 1; s <= size(); ++s)
+      if (label_[s] != into) sources.push_back(label_[s]);
+    random_.shuffle(sources);
+    const size_t count = std::min<size_t>(kFunnelWarps, sources.size());
+    for (size_t i = 0; i < count; ++i) universe_.addOneWay(sources[i], into);
+  }
+
+  void oneWay() {
+    for (Sector s = 1; s <= size(); ++s)
+      for (int tries = 0, added = 0; added < 3 && tries < 32; ++tries)
+        added += universe_.addOneWay(s, random_.between(1, size()));
+  }
+
+  void tree() {
+    for (Sector s = 2; s <= size(); ++s) join(s / 2, s);
+  }
+
+  void chain() {
+    for (Sector s = 1; s < size(); ++s) join(s, s + 1);
+  }
+
+  Random& random_;
+  Universe universe_;
+  Sectors label_;  // by position: the sector number it gets
+};
+
+// ---------------------------------------------------------------------------
 // Output
 
 bool writeSectorData(const Universe& u, std::FILE* out) {
@@ -479,6 +583,13 @@ const char kUsage[] =
     "                  their planted unexplored dead ends)\n"
     "  --plot-count=N  number of course plots in the plot capture; default "
     "100\n"
+    "  --shape=NAME    pockets (the default: a core with planted pockets), or\n"
+    "                  a plain shape with every sector explored: lattice (six\n"
+    "                  two-way warps each), expander (three), funnel (an\n"
+    "                  expander with up to 5000 one-way warps into sector 1),\n"
+    "                  one-way (three one-way warps out of each), tree (i to\n"
+    "                  2i and 2i+1) or chain (i to i+1); --degree, --one-way\n"
+    "                  and --explored apply to pockets only\n"
     "\n"
     "Outputs (at least one; FILE - is standard output):\n"
     "  --sectors=FILE   sector data file\n"
@@ -512,6 +623,13 @@ double realNumber(const std::string& name, const std::string& text, double low,
   return value;
 }
 
+bool isShape(const std::string& name) {
+  for (const char* shape : {"pockets", "lattice", "expander", "funnel",
+                            "one-way", "tree", "chain"})
+    if (name == shape) return true;
+  return false;
+}
+
 void applyOption(const std::string& name, const std::string& value,
                  Settings& settings) {
   if (name == "size")
@@ -524,6 +642,8 @@ void applyOption(const std::string& name, const std::string& value,
     settings.oneWay = realNumber(name, value, 0.0, 1.0);
   else if (name == "explored")
     settings.explored = realNumber(name, value, 0.0, 1.0);
+  else if (name == "shape" && isShape(value))
+    settings.shape = value;
   else if (name == "plot-count")
     settings.plotCount = uint32_t(wholeNumber(name, value, 1, 1000000));
   else if (name == "sectors" && !value.empty())
@@ -579,7 +699,10 @@ void writeOutput(const std::string& path, const char* mode, Write write) {
 int main(int argc, char** argv) {
   const Settings settings = readArguments(argc, argv);
   Random random(settings.seed);
-  const Universe universe = Builder(settings, random).build();
+  const Universe universe =
+      settings.shape == "pockets"
+          ? Builder(settings, random).build()
+          : ShapeBuilder(settings, random).build(settings.shape);
   writeOutput(settings.sectorsPath, "w",
               [&](std::FILE* out) { return writeSectorData(universe, out); });
   writeOutput(settings.databasePath, "wb",

@@ -1,19 +1,32 @@
 // runbench: times whole runs of zarnook on generated universes.
 //
-// Usage: runbench BUILD_DIR [RUNS]
+// Usage: runbench BUILD_DIR [RUNS] [--heavy] [--w7=DATABASE]
+//                 [--timeout=SECONDS]
 //
 // BUILD_DIR holds zarnook and tools/genuniverse; the universes are written
-// once into BUILD_DIR/universes and reused. For each workload the search
-// run and its floor, the load-only run of the same input, are run
-// alternately RUNS times each (default 5), and the same workload is run
-// RUNS times on a 16384-sector universe of the same kind. Standard input
-// is /dev/null, standard output and the report are thrown away. Printed
-// per workload: median wall and CPU times, the ratios of run to floor, the
-// peak resident memory of the run and the floor (the largest of the runs),
-// and the ratios of the 65535-sector run to the 16384-sector run. On a busy
-// machine the CPU times are the steadier figures.
+// once into BUILD_DIR/universes and reused, the reports into a scratch
+// directory that is removed at the end. Standard input is /dev/null and
+// standard output is thrown away.
+//
+// Workloads 1 to 5 are ordinary searches: each search run and its floor,
+// the load-only run of the same input, are run alternately RUNS times each
+// (default 5), and the same workload RUNS times on a 16384-sector universe
+// of the same kind. Printed per workload: median wall and CPU times, the
+// ratios of run to floor, the peak resident memory of the run and the floor
+// (the largest of the runs), and the ratios of the 65535-sector run to the
+// 16384-sector run. On a busy machine the CPU times are the steadier
+// figures.
+//
+// Workloads 6 to 10 are the largest searches, run once each with their
+// floor: CPU (user + system) and wall time, peak memory, and the ratio of
+// CPU time to the floor's; a run still going after the time limit (default
+// 600 s) is stopped and shown as such. The map shapes of workload 8 also
+// run at 16384 sectors, to show how the time grows with the map. With
+// --heavy, workload 7 (the database given by --w7, whose report is about
+// 3.4 GB) and the second part of workload 10 run too.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,21 +36,33 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
+// A universe written by genuniverse: its name and the arguments that make
+// it, besides its size and its output.
 struct Kind {
   const char* name;
-  const char* degree;
+  const char* arguments;
 };
 
 // "standard": mean out-degree near 2.9 over the explored sectors; "sparse":
 // near 2.0, with many tree-like pockets. Both about 90% explored, 5% of the
-// core's random warps one-way.
-const Kind kStandard{"standard", "3.1"};
-const Kind kSparse{"sparse", "2.0"};
+// core's random warps one-way. The rest are the plain shapes of workloads 6
+// to 10.
+const Kind kStandard{"standard", "--seed=1 --degree=3.1 --explored=0.88"};
+const Kind kSparse{"sparse", "--seed=1 --degree=2.0 --explored=0.88"};
+const Kind kSparseW6{"sparse-w6", "--seed=5 --degree=2.0 --explored=0.99"};
+const Kind kLattice{"lattice", "--seed=1 --shape=lattice"};
+const Kind kExpander{"expander", "--seed=1 --shape=expander"};
+const Kind kFunnel{"funnel", "--seed=1 --shape=funnel"};
+const Kind kOneWay{"one-way", "--seed=1 --shape=one-way"};
+const Kind kTree{"tree", "--seed=1 --shape=tree"};
+const Kind kChain{"chain", "--seed=1 --shape=chain"};
 
 struct Workload {
   const char* title;
@@ -60,13 +85,51 @@ const std::vector<Workload> kWorkloads = {
      {"/x*", "/m2", "/r100000000"}},
 };
 
+// One of the largest searches, on a database: a generated universe of
+// `size` sectors, or (with no kind) the database given by --w7.
+struct Large {
+  const char* title;
+  const Kind* kind;
+  unsigned size;
+  std::vector<std::string> settings;  // "/x*": as large as the universe
+  bool heavy;                         // run only with --heavy
+};
+
+const std::vector<std::string> kW8{"/x*", "/m2", "/e1", "/r4000000000"};
+const std::vector<std::string> kW9{"/x*", "/m2", "/e2", "/r4000000000"};
+
+const std::vector<Large> kLarge = {
+    {"6 sparse .99 /e5 /x200", &kSparseW6, 65535,
+     {"/e5", "/x200", "/r4000000000"}, false},
+    {"7 sparse-w7 /m2 /e50 /x2000", nullptr, 0,
+     {"/m2", "/e50", "/x2000", "/r4000000000"}, true},
+    {"8 lattice 16384", &kLattice, 16384, kW8, false},
+    {"8 lattice 65535", &kLattice, 65535, kW8, false},
+    {"8 expander 16384", &kExpander, 16384, kW8, false},
+    {"8 expander 65535", &kExpander, 65535, kW8, false},
+    {"8 funnel 16384", &kFunnel, 16384, kW8, false},
+    {"8 funnel 65535", &kFunnel, 65535, kW8, false},
+    {"8 one-way 16384", &kOneWay, 16384, kW8, false},
+    {"8 one-way 65535", &kOneWay, 65535, kW8, false},
+    {"9 tree 2048", &kTree, 2048, kW9, false},
+    {"9 tree 4096", &kTree, 4096, kW9, false},
+    {"9 tree 8192", &kTree, 8192, kW9, false},
+    {"10 chain /m2 /x200 /e5", &kChain, 65535,
+     {"/m2", "/x200", "/e5", "/r4000000000"}, false},
+    {"10 chain /m2 /x2000 /e50", &kChain, 65535,
+     {"/m2", "/x2000", "/e50", "/r100000000"}, true},
+};
+
 struct Measure {
   double seconds;     // wall clock
   double cpuSeconds;  // user and system
   long peakKb;
+  bool stopped;  // still running at the time limit
 };
 
 std::string gBuild;
+std::string gScratch;
+double gTimeLimit = 600;
 
 std::string universePath(const Kind& kind, unsigned size, bool database) {
   return gBuild + "/universes/" + kind.name + "-" + std::to_string(size) +
@@ -78,21 +141,26 @@ bool exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-void generate(const Kind& kind, unsigned size) {
-  const std::string db = universePath(kind, size, true);
-  const std::string txt = universePath(kind, size, false);
-  if (exists(db) && exists(txt)) return;
-  const std::string command =
-      gBuild + "/tools/genuniverse --size=" + std::to_string(size) +
-      " --seed=1 --degree=" + kind.degree +
-      " --explored=0.88 --database=" + db + " --sectors=" + txt;
+void run(const std::string& command) {
   if (std::system(command.c_str()) != 0) {
     std::fprintf(stderr, "runbench: cannot run %s\n", command.c_str());
     std::exit(1);
   }
 }
 
-// Runs zarnook once with the given arguments and measures it.
+void generate(const Kind& kind, unsigned size, bool withText) {
+  const std::string db = universePath(kind, size, true);
+  const std::string txt = universePath(kind, size, false);
+  if (exists(db) && (!withText || exists(txt))) return;
+  std::string command = gBuild + "/tools/genuniverse --size=" +
+                        std::to_string(size) + " " + kind.arguments +
+                        " --database=" + db;
+  if (withText) command += " --sectors=" + txt;
+  run(command);
+}
+
+// Runs zarnook once with the given arguments and measures it; a run still
+// going after the time limit is killed.
 Measure runOnce(const std::vector<std::string>& args) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
@@ -113,32 +181,51 @@ Measure runOnce(const std::vector<std::string>& args) {
   }
   int status = 0;
   struct rusage usage {};
-  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
+  bool stopped = false;
+  for (;;) {
+    const pid_t done = wait4(child, &status, WNOHANG, &usage);
+    if (done == child) break;
+    if (done < 0) std::exit(1);
+    const std::chrono::duration<double> elapsed =
+        std::chrono::steady_clock::now() - start;
+    if (!stopped && elapsed.count() > gTimeLimit) {
+      kill(child, SIGKILL);
+      stopped = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (!stopped && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
     std::fprintf(stderr, "runbench: a zarnook run failed\n");
     std::exit(1);
   }
+  unlink((gScratch + "/report.lst").c_str());
   const std::chrono::duration<double> elapsed =
       std::chrono::steady_clock::now() - start;
   const double cpu =
       double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  return {elapsed.count(), cpu, usage.ru_maxrss};
+  return {elapsed.count(), cpu, usage.ru_maxrss, stopped};
+}
+
+std::vector<std::string> arguments(const std::string& input, bool database,
+                                   unsigned size, bool floor,
+                                   const std::vector<std::string>& settings) {
+  std::vector<std::string> args{"/n" + std::to_string(size),
+                                (database ? "/c" : "/s") + input,
+                                "/o" + gScratch + "/report.lst"};
+  if (floor) {
+    args.push_back("/u");
+  } else {
+    for (const std::string& setting : settings)
+      args.push_back(setting == "/x*" ? "/x" + std::to_string(size) : setting);
+  }
+  return args;
 }
 
 std::vector<std::string> arguments(const Workload& w, unsigned size,
                                    bool floor) {
-  const std::string input = universePath(*w.kind, size, w.database);
-  std::vector<std::string> args{"/n" + std::to_string(size),
-                                (w.database ? "/c" : "/s") + input,
-                                "/o" + gBuild + "/universes/report.lst"};
-  if (floor) {
-    args.push_back("/u");
-  } else {
-    for (const std::string& setting : w.settings)
-      args.push_back(setting == "/x*" ? "/x" + std::to_string(size) : setting);
-  }
-  return args;
+  return arguments(universePath(*w.kind, size, w.database), w.database, size,
+                   floor, w.settings);
 }
 
 double median(std::vector<double> values) {
@@ -179,18 +266,74 @@ void benchmark(const Workload& w, int runs) {
   std::fflush(stdout);
 }
 
+// The size of the universe in the database at `path`, from its header.
+unsigned sizeOf(const std::string& path) {
+  unsigned char header[16] = {};
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  const bool read = in != nullptr && std::fread(header, 1, 16, in) == 16;
+  if (in != nullptr) std::fclose(in);
+  return read ? unsigned(header[14] | header[15] << 8) : 0;
+}
+
+void benchmark(const Large& w, const std::string& w7) {
+  const std::string input =
+      w.kind != nullptr ? universePath(*w.kind, w.size, true) : w7;
+  const unsigned size = w.kind != nullptr ? w.size : sizeOf(w7);
+  if (w.kind != nullptr) generate(*w.kind, w.size, false);
+  if (size == 0) {
+    std::printf("%-27s  (no database: give --w7=FILE)\n", w.title);
+    return;
+  }
+  const Measure floor = runOnce(arguments(input, true, size, true, {}));
+  const Measure run = runOnce(arguments(input, true, size, false, w.settings));
+  if (run.stopped) {
+    std::printf("%-27s  stopped after %.0f s of wall time, %.1f s of CPU\n",
+                w.title, run.seconds, run.cpuSeconds);
+  } else {
+    std::printf("%-27s %8.3f %8.3f %8.1f  %6.3f %7.1f\n", w.title,
+                run.cpuSeconds, run.seconds, run.peakKb / 1024.0,
+                floor.cpuSeconds, run.cpuSeconds / floor.cpuSeconds);
+  }
+  std::fflush(stdout);
+}
+
+[[noreturn]] void usage() {
+  std::fprintf(stderr,
+               "Usage: runbench BUILD_DIR [RUNS] [--heavy] [--w7=DATABASE] "
+               "[--timeout=SECONDS]\n");
+  std::exit(2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "Usage: runbench BUILD_DIR [RUNS]\n");
-    return 2;
-  }
+  if (argc < 2) usage();
   gBuild = argv[1];
-  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  int runs = 5;
+  bool heavy = false;
+  std::string w7;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--heavy")
+      heavy = true;
+    else if (arg.compare(0, 5, "--w7=") == 0)
+      w7 = arg.substr(5);
+    else if (arg.compare(0, 10, "--timeout=") == 0)
+      gTimeLimit = std::max(1.0, std::atof(arg.c_str() + 10));
+    else if (!arg.empty() && arg[0] != '-')
+      runs = std::max(1, std::atoi(arg.c_str()));
+    else
+      usage();
+  }
   mkdir((gBuild + "/universes").c_str(), 0777);
+  std::string scratch = gBuild + "/scratch-XXXXXX";
+  if (mkdtemp(&scratch[0]) == nullptr) {
+    std::fprintf(stderr, "runbench: cannot make %s\n", scratch.c_str());
+    return 1;
+  }
+  gScratch = scratch;
   for (const Kind* kind : {&kStandard, &kSparse})
-    for (unsigned size : {16384u, 65535u}) generate(*kind, size);
+    for (unsigned size : {16384u, 65535u}) generate(*kind, size, true);
   std::printf(
       "Medians of %d alternating runs: wall and CPU (user + system) seconds\n"
       "of the run and its floor and their ratio, the peak resident memory of\n"
@@ -201,5 +344,15 @@ int main(int argc, char** argv) {
               "wall", "floor", "ratio", "cpu", "floor", "ratio", "MB", "floor",
               "scale", "cpu");
   for (const Workload& w : kWorkloads) benchmark(w, runs);
+  std::printf(
+      "\nThe largest searches, one run each on a database: CPU (user +\n"
+      "system) and wall seconds, peak resident memory in MB, the CPU seconds\n"
+      "of the floor and the ratio of run to floor (CPU).%s\n",
+      heavy ? "" : " Workload 7 and the\nsecond part of 10 run with --heavy.");
+  std::printf("%-27s %8s %8s %8s  %6s %7s\n", "workload", "cpu", "wall", "MB",
+              "floor", "ratio");
+  for (const Large& w : kLarge)
+    if (heavy || !w.heavy) benchmark(w, w7);
+  rmdir(gScratch.c_str());
   return 0;
 }

@@ -5,11 +5,13 @@
 // phases in a fixed order: load the sources, rewrite the database, set the
 // one-way flags, search, trim and write the report.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -17,7 +19,9 @@
 #include "base/Globals.h"
 #include "base/Numbers.h"
 #include "base/PhaseProgress.h"
+#include "base/Progress.h"
 #include "console/QVRemaps.h"
+#include "io/DatabaseLock.h"
 #include "io/FileNames.h"
 #include "io/FileReplacement.h"
 #include "map/QVSector.h"
@@ -146,13 +150,57 @@ void validateSettings() {
     BadUsage(std::to_string(maximum).c_str(), kInvalidMaximum);
 }
 
-std::FILE* openNamed(const std::string& name, const char* mode) {
-  return name.empty() ? nullptr : std::fopen(name.c_str(), mode);
-}
-
 void say(const char* text) {
+  writeHeldProgress();
   std::fputs(text, stdout);
   std::fflush(stdout);
+}
+
+void sayWaiting() {
+  say("\nWaiting for another run to finish with the database...\n");
+}
+
+// The database named by /b, opened for reading under the lock that makes
+// runs sharing it take turns: exclusive when other sources will be merged
+// into it (it is then rewritten), shared when it is only read. Null for a
+// database that does not exist yet: it is new. One that exists but cannot
+// be read is not new, and ends the run as a source that cannot be opened.
+std::FILE* openDatabase(const RunFiles& files, DatabaseLock& lock) {
+  if (files.database.empty()) return nullptr;
+  const bool merged = !files.sectorData.empty() || !files.plots.empty() ||
+                      !files.auxiliary.empty();
+  const DatabaseLock::Access access = merged ? DatabaseLock::Access::kRewrite
+                                             : DatabaseLock::Access::kRead;
+  switch (lock.open(files.database, access, sayWaiting)) {
+    case DatabaseLock::Outcome::kOpened:
+      return lock.takeStream();
+    case DatabaseLock::Outcome::kMissing:
+      return nullptr;
+    case DatabaseLock::Outcome::kNotRegular:
+      FileError(kInvalidDatabase);
+    case DatabaseLock::Outcome::kCannotOpen:
+      break;
+  }
+  BadUsage(files.database.c_str(), kBadSourceName);
+}
+
+// A database is read back only if it holds at least 100 sectors, so a new
+// one is not written for a smaller universe.
+void validateNewDatabase(const RunFiles& files, bool exists) {
+  if (!files.database.empty() && !exists && Globals::totalSectors < 100)
+    BadUsage(std::to_string(Globals::totalSectors).c_str(),
+             kInvalidUniverseSize);
+}
+
+// Standard input, output and error that are closed are opened on
+// /dev/null before any file is, so that no file the run opens takes their
+// place and receives the console output. Where even that fails, the run
+// cannot say so, and ends.
+void openStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    if (open("/dev/null", O_RDWR) != fd) std::_Exit(4);
+  }
 }
 
 // Loads one open source between its phase header and a closing newline.
@@ -240,6 +288,7 @@ void searchAndReport(std::FILE* report) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  openStandardDescriptors();
   InstallAbnormalEndHandlers();
   if (argc < 2) BadUsage("", kUsageOnly);
   const RunFiles files = readArguments(argc, argv);
@@ -249,8 +298,9 @@ int main(int argc, char** argv) {
     auxiliary = std::fopen(files.auxiliary.c_str(), "rb");
     if (auxiliary == nullptr) BadUsage(files.auxiliary.c_str(), kBadSourceName);
   }
-  // A database that cannot be read is new: it will be created.
-  std::FILE* database = openNamed(files.database, "rb");
+  DatabaseLock databaseLock;
+  std::FILE* database = openDatabase(files, databaseLock);
+  const bool databaseExists = database != nullptr;
   bool writeDb = !files.database.empty();
 
   if (database != nullptr)
@@ -262,6 +312,7 @@ int main(int argc, char** argv) {
     Globals::totalSectors = total;
   }
   validateSettings();
+  validateNewDatabase(files, databaseExists);
 
   std::FILE* sectorData = nullptr;
   if (!files.sectorData.empty()) {
@@ -299,6 +350,7 @@ int main(int argc, char** argv) {
              &QVSectorArray::readWarpData);
 
   if (writeDb) rewriteDatabase(files.database);
+  databaseLock.release();
   if (files.searchEnabled) searchAndReport(report);
   say("\n");
   return 0;

@@ -12,6 +12,7 @@
 
 #include "base/Cleanup.h"
 #include "base/Globals.h"
+#include "base/Progress.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ void line(const char* text) {
 
 // Starts the text of an abnormal end.
 void beginText() {
+  writeHeldProgress();
   std::fflush(stdout);
   std::fputs(endHeading.c_str(), out());
 }
@@ -107,6 +109,23 @@ const char* usageReason(unsigned long code) {
 }
 
 void onAllocationFailure() { OutOfMemory(); }
+
+// Ends the run as SIGQUIT ends a program, core dump included, once the
+// terminal and the temporary file are seen to: the handler is reset on
+// entry and does not hold the signal back, so raising it again takes the
+// default action at once.
+void QuitCatcher(int signal) {
+  cleanUp();
+  raise(signal);
+}
+
+// A signal that the caller chose to ignore (as nohup does with hangups)
+// stays ignored.
+void installUnlessIgnored(int number, const struct sigaction& action) {
+  struct sigaction inherited {};
+  sigaction(number, nullptr, &inherited);
+  if (inherited.sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
+}
 
 }  // namespace
 
@@ -190,6 +209,7 @@ void FileError(unsigned long code) {
 void OutOfMemory() {
   // The text is written without allocating, since memory has run out.
   static const char text[] = "\nOut of memory.\n";
+  writeHeldProgress();
   std::fflush(stdout);
   const int fd = fileno(out());
   ssize_t ignored = write(fd, endHeading.data(), endHeading.size());
@@ -202,6 +222,7 @@ void OutOfMemory() {
 void AbortCatcher(int) {
   static const char text[] = "\n\nAborting.\n";
   cleanUp();
+  writeHeldProgress();
   ssize_t ignored = write(STDOUT_FILENO, text, sizeof text - 1);
   (void)ignored;
   _exit(1);
@@ -219,14 +240,17 @@ void InstallAbnormalEndHandlers() {
   action.sa_handler = AbortCatcher;
   action.sa_mask = endingSignals();
   sigaction(SIGINT, &action, nullptr);
-  // A hangup or termination that the caller chose to ignore (as nohup
-  // does) stays ignored.
-  for (int number : {SIGTERM, SIGHUP}) {
-    struct sigaction inherited {};
-    sigaction(number, nullptr, &inherited);
-    if (inherited.sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
-  }
+  for (int number : {SIGTERM, SIGHUP}) installUnlessIgnored(number, action);
+  struct sigaction quit {};
+  quit.sa_handler = QuitCatcher;
+  quit.sa_mask = endingSignals();
+  sigdelset(&quit.sa_mask, SIGQUIT);
+  quit.sa_flags = SA_RESETHAND | SA_NODEFER;
+  installUnlessIgnored(SIGQUIT, quit);
   // A reader that quits early makes writes to standard output fail; the
   // run still finishes its files.
   std::signal(SIGPIPE, SIG_IGN);
+  // A write beyond the file-size limit fails, and is reported, as any
+  // failed write is.
+  std::signal(SIGXFSZ, SIG_IGN);
 }

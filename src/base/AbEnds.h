@@ -10,6 +10,9 @@
 //   OutOfMemory  status 3  memory (or a bubble's capacity) exhausted
 //   FileError    status 4  a file could not be read or written
 //   AbortCatcher status 1  the interrupt, termination and hangup signals
+//
+// SIGQUIT ends the run as it ends any program (with a core dump where one
+// is wanted), once the same things are put right.
 #ifndef ZARNOOK_BASE_ABENDS_H
 #define ZARNOOK_BASE_ABENDS_H
 
@@ -75,9 +78,11 @@ void DivertAbnormalEnds(std::FILE* out, const char* heading, int status);
 void AbortCatcher(int signal);
 
 // Installs AbortCatcher for SIGINT, and for SIGTERM and SIGHUP unless they
-// were ignored when the program started; ignores SIGPIPE, so that a write
-// to a closed standard output fails quietly; and makes every failed
-// allocation end in OutOfMemory.
+// were ignored when the program started; puts things right on SIGQUIT
+// (unless ignored) before its default action; ignores SIGPIPE, so that a
+// write to a closed standard output fails quietly, and SIGXFSZ, so that a
+// write beyond the file-size limit fails as any failed write does; and
+// makes every failed allocation end in OutOfMemory.
 void InstallAbnormalEndHandlers();
 
 #endif

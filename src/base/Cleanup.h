@@ -10,8 +10,9 @@
 
 struct termios;
 
-// The signals that end the run through the abort handler: interrupt,
-// termination and hangup.
+// The signals that end the run at once: interrupt, termination and hangup
+// (through the abort handler), and quit. Each of their handlers holds the
+// others back.
 sigset_t endingSignals();
 
 // Registers a temporary file that every abnormal end, the interrupt
@@ -26,7 +27,8 @@ bool SetCleanupFile(const char* path);
 void SetCleanupTerminal(const termios* saved);
 
 // Removes the registered file and restores the registered terminal
-// attributes. Uses only calls that are safe inside a signal handler.
+// attributes. Uses only calls that are safe inside a signal handler, and
+// reads only what was published whole (see HandlerShared).
 void cleanUp();
 
 // While an object of this class lives, the ending signals are held back;

@@ -4,9 +4,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "base/Cleanup.h"
+#include "base/HandlerShared.h"
+#include "base/Progress.h"
 
 namespace {
 
@@ -25,6 +29,7 @@ termios rawCopy(const termios& saved, tcflag_t clearedLocalFlags) {
 bool readKey(unsigned char& key) {
   static termios Otty;
   static termios Ntty;
+  writeHeldProgress();
   std::fflush(stdout);
   tcgetattr(STDIN_FILENO, &Otty);
   Ntty = rawCopy(Otty, ~tcflag_t(0));
@@ -39,6 +44,21 @@ bool readKey(unsigned char& key) {
 // the background the terminal would stop the program (SIGTTOU), and a
 // background run is not the one the user is typing to.
 bool keyboardInForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
+// The attributes that keep typed keys off the screen while a SilentKeyboard
+// lives. A shell that stops the program (Ctrl-Z) takes the terminal back
+// with its own attributes; continued in the foreground (fg), the program
+// puts these back. Continued in the background, it leaves the terminal
+// alone.
+HandlerShared<termios> silentAttributes;
+
+void onContinue(int) {
+  const int saved = errno;
+  const termios* silent = silentAttributes.get();
+  if (silent != nullptr && keyboardInForeground())
+    tcsetattr(STDIN_FILENO, TCSANOW, silent);
+  errno = saved;
+}
 
 }  // namespace
 
@@ -79,11 +99,18 @@ SilentKeyboard::SilentKeyboard() : saved_() {
   registered_ = true;
   termios silent = saved_;
   silent.c_lflag &= ~tcflag_t(ECHO | ECHONL);
+  silentAttributes.set(&silent);
+  struct sigaction action {};
+  action.sa_handler = onContinue;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &action, &previousContinue_);
   tcsetattr(STDIN_FILENO, TCSANOW, &silent);
 }
 
 SilentKeyboard::~SilentKeyboard() {
   if (!registered_) return;
+  sigaction(SIGCONT, &previousContinue_, nullptr);
+  silentAttributes.set(nullptr);
   if (keyboardInForeground()) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
   SetCleanupTerminal(nullptr);
 }

@@ -9,6 +9,7 @@
 #ifndef ZARNOOK_CONSOLE_QVREMAPS_H
 #define ZARNOOK_CONSOLE_QVREMAPS_H
 
+#include <signal.h>
 #include <termios.h>
 
 // Number of bytes waiting on standard input, or -1 on failure. Echo and the
@@ -32,7 +33,9 @@ bool spaceBarPressed();
 // when it was made, the terminal does not echo typed keys. The attributes
 // found then are put back when the object goes (if the program is in the
 // foreground then; otherwise the shell has taken the terminal back), and by
-// every abnormal end and ending signal meanwhile. kbhit(), getch() and
+// every abnormal end and ending signal meanwhile. A program stopped (Ctrl-Z)
+// and continued in the foreground meanwhile turns echo off again; continued
+// in the background, it leaves the terminal alone. kbhit(), getch() and
 // spaceBarPressed() work as described inside it.
 class SilentKeyboard {
  public:
@@ -43,6 +46,7 @@ class SilentKeyboard {
 
  private:
   termios saved_;
+  struct sigaction previousContinue_ {};
   bool registered_ = false;
 };
 

@@ -1,9 +1,12 @@
 #include "map/PlotCapture.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
 #include "base/AbEnds.h"
+#include "base/Progress.h"
 #include "io/TextInput.h"
 #include "map/QVSector.h"
 
@@ -56,9 +59,12 @@ class PlotLines {
 constexpr int kPlotProgressWidth = 14;
 
 void showPlotProgress(uint16_t start, uint16_t destination) {
-  for (int i = 0; i < kPlotProgressWidth; ++i) std::fputc('\b', stdout);
-  std::printf("%5u -> %5u", unsigned(start), unsigned(destination));
-  std::fflush(stdout);
+  char text[kPlotProgressWidth + 32];
+  std::fill(text, text + kPlotProgressWidth, '\b');
+  const int length =
+      std::snprintf(text + kPlotProgressWidth, sizeof text - kPlotProgressWidth,
+                    "%5u -> %5u", unsigned(start), unsigned(destination));
+  showProgressText(text, size_t(kPlotProgressWidth + length));
 }
 
 // Reads the route of one block, adding a warp for every step. The first

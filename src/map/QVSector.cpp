@@ -37,14 +37,22 @@ void QVSectorArray::rebuild(uint16_t n) {
   items_.swap(fresh);
 }
 
+// Room for this many in-warps is made at the first: most sectors have no
+// more, and growing the list one warp at a time costs a loaded map most of
+// its allocations.
+constexpr size_t kFirstInWarps = 4;
+
 // Out-warps and in-warps are always added in pairs, so an in-warp from
 // `from` exists at `to` exactly when `from` already has the out-warp. Testing
 // the short out-warp list spares a search of a long in-warp list.
+
 void QVSectorArray::addWarp(uint16_t from, uint16_t to) {
   QVSector& source = sector(from);
   if (source.hasOutWarp(to)) return;
   source.addOutWarp(QVWarp{to, false});
-  sector(to).inWarps_.push_back(QVWarp{from, false});
+  std::vector<QVWarp>& in = sector(to).inWarps_;
+  if (in.empty()) in.reserve(kFirstInWarps);
+  in.push_back(QVWarp{from, false});
 }
 
 // A warp has a return warp when the sector's own lists hold the opposite

@@ -44,6 +44,12 @@ constexpr uint32_t kSearchProgressInterval = 10;
 // map; they are fetched this many entrances ahead.
 constexpr uint32_t kFetchAhead = 4;
 
+// WarpCuts costs a few passes over the whole map. It is made once the
+// closures grown so far have drawn in this many times as many sectors as
+// the map has: on most maps they never do, and where they do, each
+// closure can be nearly the whole map.
+constexpr uint64_t kWarpCutsAfter = 4;
+
 }  // namespace
 
 void BubbleSearch::run() {
@@ -89,21 +95,66 @@ bool BubbleSearch::prospectEntrance(uint16_t e) {
 // fails when one of those is outside. Every test here is one that the
 // growth itself would fail on, so the attempts kept, their order and what
 // they find are unchanged.
+//
+// Neighbours in one two-way part reach each other, and so, without /f,
+// does a neighbour that WarpCuts says reaches another: an attempt that puts
+// the one outside and the other inside must fail. That is known at once,
+// and a closure is grown only for a neighbour that some attempt not yet
+// known to fail holds inside. Without this a map with no cut sector at all
+// (a lattice, say) would grow a closure of nearly the whole map for every
+// neighbour of every entrance when bubbles may be that large.
 void BubbleSearch::pruneByClosures(uint16_t e) {
   const SearchMap::Node& entrance = map_.node(e);
   pruning_ = cuts_ != nullptr;
   for (int k = 0; k < entrance.outCount && pruning_; ++k)
     if (entrance.out[k] == e) pruning_ = false;
   if (!pruning_) return;
+  const int n = entrance.outCount;
   const uint32_t limit = limits_.bubbleCapacity();
   cuts_->cutAt(e);
+  uint32_t parts[QVSector::kMaxOutWarps];
+  for (int k = 0; k < n; ++k) parts[k] = cuts_->partId(entrance.out[k]);
   doomedMask_ = 0;
-  for (int k = 0; k < entrance.outCount; ++k) {
+  for (int k = 0; k < n; ++k) {
     reach_[k] = 0;
-    const TwoWayCuts::Part part = cuts_->partOf(entrance.out[k]);
-    if (1 + part.size > limit || part.failing > 0 || !growClosure(e, k))
-      doomedMask_ |= 1u << k;
+    for (int j = 0; j < n; ++j) {
+      if (j == k) continue;
+      if (parts[j] == parts[k] ||
+          (warps_ != nullptr &&
+           warps_->reaches(entrance.out[j], entrance.out[k], e)))
+        reach_[k] |= uint8_t(1u << j);
+    }
   }
+  const uint32_t needed = insideOfLiveAttempts(n);
+  doomedMask_ = ((1u << n) - 1) & ~needed;
+  for (int k = 0; k < n; ++k) {
+    if (!(needed >> k & 1u)) continue;
+    const TwoWayCuts::Part part = cuts_->partOf(entrance.out[k]);
+    if (1 + part.size > limit || part.failing > 0) {
+      doomedMask_ |= 1u << k;
+      continue;
+    }
+    if (!growClosure(e, k)) doomedMask_ |= 1u << k;
+    closureWork_ += closure_.size();
+  }
+  if (warps_ == nullptr && !limits_.bogusBubbles &&
+      closureWork_ > kWarpCutsAfter * map_.count())
+    warps_ = std::make_unique<WarpCuts>(map_);
+}
+
+// The neighbours (as bits) that some attempt of the entrance's n, not yet
+// known to fail, holds inside.
+uint32_t BubbleSearch::insideOfLiveAttempts(int n) const {
+  const uint32_t everyNeighbour = (1u << n) - 1;
+  uint32_t inside = 0;
+  if (limits_.tunnelEntrance) {
+    for (int k = 0; k < n; ++k)
+      if (!mustFail(everyNeighbour & ~(1u << k), n)) inside |= 1u << k;
+    return inside;
+  }
+  for (uint32_t mask = 1; mask < everyNeighbour; ++mask)
+    if (!mustFail(mask, n)) inside |= everyNeighbour & ~mask;
+  return inside;
 }
 
 // Grows neighbour k's closure; false when it takes in a sector that ends a
@@ -167,6 +218,12 @@ bool BubbleSearch::mustFail(uint32_t blockedMask, int n) const {
 // Seeds a bubble at entrance e with the neighbours whose bit is clear in
 // `blockedMask` inside and the others outside, then grows it. A seed that
 // alone exceeds the size limit cannot become a bubble and is skipped.
+//
+// A sector may warp to itself, and so be one of its own neighbours. The
+// entrance is always inside, whichever side its mask puts it on, so it is
+// never drawn in as a neighbour: a bubble holding it twice would count and
+// list it twice. An attempt left with the entrance alone has nothing to
+// grow and is skipped.
 bool BubbleSearch::tryAttempt(uint16_t e, uint32_t blockedMask) {
   attempt_ += 2;
   const SearchMap::Node& entrance = map_.node(e);
@@ -177,13 +234,14 @@ bool BubbleSearch::tryAttempt(uint16_t e, uint32_t blockedMask) {
   stamp_[e] = attempt_;
   uint32_t inside = 0;
   for (int k = 0; k < entrance.outCount; ++k)
-    if (!(blockedMask >> k & 1u)) ++inside;
-  if (1 + inside > limits_.bubbleCapacity()) return true;
+    if (!(blockedMask >> k & 1u) && entrance.out[k] != e) ++inside;
+  if (inside == 0 || 1 + inside > limits_.bubbleCapacity()) return true;
   for (int k = 0; k < entrance.outCount; ++k) {
     const uint16_t t = entrance.out[k];
+    if (t == e) continue;
     if (!(blockedMask >> k & 1u))
       addMember(t);
-    else if (!isMember(t))
+    else
       stamp_[t] = attempt_ + 1;
   }
   return traverseBubble();
@@ -295,6 +353,7 @@ bool BubbleSearch::considerCandidate(uint32_t cursor) {
 }
 
 bool BubbleSearch::reportFullSet() const {
+  writeHeldProgress();
   std::printf(
       "\n\nMaximum bubbles (%lu) exceeded, terminating search.\n\n"
       "Either adjust parameters to find less bubbles, or use the\n"

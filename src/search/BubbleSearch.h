@@ -24,6 +24,7 @@
 #include "search/SearchLimits.h"
 #include "search/SearchMap.h"
 #include "search/TwoWayCuts.h"
+#include "search/WarpCuts.h"
 
 class BubbleSearch {
  public:
@@ -43,6 +44,7 @@ class BubbleSearch {
   void pruneByClosures(uint16_t e);
   bool growClosure(uint16_t e, int k);
   bool drawIntoClosure(uint16_t e, int k, uint16_t s);
+  uint32_t insideOfLiveAttempts(int n) const;
   bool mustFail(uint32_t blockedMask, int n) const;
   void addMember(uint16_t s);
   bool isMember(uint16_t s) const { return stamp_[s] == attempt_; }
@@ -79,6 +81,9 @@ class BubbleSearch {
   // reach_[k] the other neighbours (as bits) that such a growth must hold
   // too.
   std::unique_ptr<TwoWayCuts> cuts_;
+  // Made only without /f, and only once closures have proved costly.
+  std::unique_ptr<WarpCuts> warps_;
+  uint64_t closureWork_ = 0;  // sectors drawn into closures so far
   bool pruning_ = false;
   uint32_t doomedMask_ = 0;
   uint8_t reach_[QVSector::kMaxOutWarps] = {};

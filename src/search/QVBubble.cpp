@@ -109,14 +109,19 @@ bool QVBubble::isBogusIn(const QVSectorArray& table) const {
 namespace {
 
 // Pool chunks hold this many sector numbers, or one block when it is
-// larger.
+// larger. The first chunks are smaller, each twice the one before, so that
+// a set of a few bubbles does not take (and, in a checked build, poison)
+// megabytes.
 constexpr uint32_t kChunkLength = 1u << 20;
+constexpr uint32_t kFirstChunkLength = 1u << 12;
 
 }  // namespace
 
 uint16_t* SectorPool::take(uint32_t length, Place& place) {
   if (chunks_.empty() || size_ - used_ < length) {
-    size_ = std::max(kChunkLength, length);
+    const uint32_t next =
+        chunks_.empty() ? kFirstChunkLength : std::min(kChunkLength, 2 * size_);
+    size_ = std::max(next, length);
     chunks_.emplace_back(new uint16_t[size_]);
     used_ = 0;
   }

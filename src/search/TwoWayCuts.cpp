@@ -90,12 +90,26 @@ void TwoWayCuts::cutAt(uint16_t removed) {
   }
 }
 
-TwoWayCuts::Part TwoWayCuts::partOf(uint16_t t) const {
-  const Node& part = nodes_[t];
-  if (part.root != nodes_[removed_].root) return nodes_[part.root].subtree();
+int TwoWayCuts::splitOf(const Node& part) const {
   for (int k = 0; k < splitCount_; ++k)
     if (splits_[k].found <= part.found &&
         part.found < splits_[k].found + splits_[k].part.size)
-      return splits_[k].part;
-  return rest_;
+      return k;
+  return -1;
+}
+
+TwoWayCuts::Part TwoWayCuts::partOf(uint16_t t) const {
+  const Node& part = nodes_[t];
+  if (part.root != nodes_[removed_].root) return nodes_[part.root].subtree();
+  const int split = splitOf(part);
+  return split < 0 ? rest_ : splits_[split].part;
+}
+
+// A part is named by the discovery order of its first sector: a split's
+// subtree root, or the root of the tree for the rest of a tree.
+uint32_t TwoWayCuts::partId(uint16_t t) const {
+  const Node& part = nodes_[t];
+  if (part.root != nodes_[removed_].root) return nodes_[part.root].found;
+  const int split = splitOf(part);
+  return split < 0 ? nodes_[part.root].found : splits_[split].found;
 }

@@ -34,6 +34,9 @@ class TwoWayCuts {
     uint32_t failing;
   };
   Part partOf(uint16_t t) const;
+  // A number naming t's part: two sectors lie in the same part exactly when
+  // their numbers are equal.
+  uint32_t partId(uint16_t t) const;
 
   // Starts fetching what cutting at sector s will read, so that a caller
   // that knows which sector comes next can overlap the fetches with work.
@@ -71,6 +74,9 @@ class TwoWayCuts {
 
     Part subtree() const { return Part{size, failing}; }
   };
+  // The split that holds a sector of the removed sector's tree, or -1 when
+  // it lies in the rest of that tree.
+  int splitOf(const Node& part) const;
   std::vector<Node> nodes_;
   uint16_t counter_ = 0;
   std::vector<Frame> stack_;

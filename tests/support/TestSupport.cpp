@@ -1,9 +1,11 @@
 #include "TestSupport.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -44,6 +46,28 @@ std::vector<std::string> TempDir::listing() const {
   return listDirectory(path_);
 }
 
+bool becomeNobody() {
+  return setgroups(0, nullptr) == 0 && setgid(kNobodyGroup) == 0 &&
+         setuid(kNobody) == 0;
+}
+
+bool nobodyReaches(const std::string& path) {
+  const pid_t child = fork();
+  if (child == 0)
+    _exit(becomeNobody() && access(path.c_str(), F_OK) == 0 ? 0 : 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return exitStatus(status) == 0;
+}
+
+ProgramCopy::ProgramCopy() : path_(dir_.file("zarnook")) {
+  std::string program;
+  if (!readFile(programPath(), program)) std::abort();
+  writeFile(path_, program);
+  if (chmod(path_.c_str(), 0755) != 0 || chmod(dir_.path().c_str(), 0755) != 0)
+    std::abort();
+}
+
 std::string lastLine(const std::string& text) {
   std::string body = text;
   if (!body.empty() && body.back() == '\n') body.pop_back();
@@ -76,6 +100,20 @@ bool readUntil(int fd, std::string& got, size_t want, double deadline) {
     got.append(buffer, size_t(n));
   }
   return true;
+}
+
+int openFifoForWriting(const std::string& path) {
+  const double deadline = now() + 120;
+  while (now() < deadline) {
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, 0);
+      return fd;
+    }
+    if (errno != ENXIO) return -1;
+    pause1ms();
+  }
+  return -1;
 }
 
 char processState(int pid) {

@@ -4,6 +4,8 @@
 #ifndef ZARNOOK_TESTS_TESTSUPPORT_H
 #define ZARNOOK_TESTS_TESTSUPPORT_H
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -59,6 +61,33 @@ class TempDir {
   std::string path_;
 };
 
+// The unprivileged user that tests run the program as when they need
+// another user than the superuser, and its group.
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNobodyGroup = 65534;
+
+// In a child: becomes kNobody; false if it cannot.
+bool becomeNobody();
+
+// Whether kNobody can reach `path`: may search every directory on the way
+// to it (tried in a child that becomes that user, so only the superuser
+// can tell).
+bool nobodyReaches(const std::string& path);
+
+// A copy of the built program in a fresh directory that every user may
+// enter, for tests that run it as kNobody: the clone, and so the build
+// directory, may lie where only its owner can go.
+class ProgramCopy {
+ public:
+  ProgramCopy();
+  const std::string& path() const { return path_; }
+  // The directory the copy lies in.
+  const std::string& directory() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  std::string path_;
+};
 
 // The last line of `text` without its newline; a final newline starts none.
 std::string lastLine(const std::string& text);
@@ -100,6 +129,10 @@ bool signalPending(int pid, int signal);
 
 // The number of bytes waiting to be read from `fd`, or -1.
 int bytesWaiting(int fd);
+
+// Opens the FIFO at `path` for writing once a reader has opened it, waiting
+// up to two minutes; -1 if none does or it cannot be opened.
+int openFifoForWriting(const std::string& path);
 
 // A waitpid() status as an exit status, 128 + the signal number, or -1.
 int exitStatus(int waitStatus);

@@ -1,0 +1,297 @@
+// Opening the database: a name that exists but is not a regular file is
+// not a database, and runs that share one take turns.
+//
+// A run that will rewrite the database holds it exclusively from before it
+// reads it until the new map is in place, and a run that only reads it
+// shares it while reading; a run that must wait says so once and goes on
+// when it may. Two updates started together therefore both end up in the
+// database, a run never reads one half rewritten, and no lock file is
+// left. The tests hold the database themselves, as another run would, to
+// catch the program waiting.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+using testsupport::now;
+using testsupport::readUntil;
+using testsupport::RunResult;
+using testsupport::TempDir;
+using testsupport::visible;
+
+const std::string kWaiting =
+    "\nWaiting for another run to finish with the database...\n";
+
+// A database of `sectors` sectors with nothing known of any.
+std::string emptyDatabase(int sectors) {
+  const unsigned char header[16] = {
+      0x12, 0x34, 0xDE, 0xAD, 0xFA, 0xCE, 0x43, 0x21, 0, 0, 0, 0, 0, 14,
+      static_cast<unsigned char>(sectors & 0xFF),
+      static_cast<unsigned char>(sectors >> 8)};
+  return std::string(reinterpret_cast<const char*>(header), sizeof header) +
+         std::string(16 * size_t(sectors), '\0');
+}
+
+// The program started in `dir` with standard output into a pipe, killed if
+// the test ends before it does.
+class Program {
+ public:
+  Program(const std::string& dir, const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      testsupport::stdinFromDevNull();
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      testsupport::execProgram(args);
+    }
+    close(out[1]);
+    out_ = out[0];
+  }
+  ~Program() {
+    if (pid_ > 0 && status_ < 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // Reads standard output until it holds `want` bytes; false if the
+  // program does not write that much in a generous while.
+  bool readSome(size_t want) {
+    return readUntil(out_, out_text_, want, now() + 60);
+  }
+  // Whether the program has not ended yet.
+  bool running() {
+    int status = 0;
+    if (status_ >= 0 || waitpid(pid_, &status, WNOHANG) != 0) {
+      if (status_ < 0) status_ = testsupport::exitStatus(status);
+      return false;
+    }
+    return true;
+  }
+  // Reads the rest of standard output and waits for the end: the status.
+  int finish() {
+    readUntil(out_, out_text_, 0, now() + 120);
+    if (status_ < 0) {
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      status_ = testsupport::exitStatus(status);
+    }
+    return status_;
+  }
+  const std::string& out() const { return out_text_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int status_ = -1;
+  std::string out_text_;
+};
+
+// The test's own hold on a file, as another run would take it. Not passed
+// on to the program, which would otherwise hold it too.
+class Hold {
+ public:
+  Hold(const std::string& path, int operation)
+      : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    locked_ = fd_ >= 0 && flock(fd_, operation) == 0;
+  }
+  ~Hold() { release(); }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+  bool locked() const { return locked_; }
+  void release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool locked_ = false;
+};
+
+std::string contents(const std::string& path) {
+  std::string bytes;
+  testsupport::readFile(path, bytes);
+  return bytes;
+}
+
+// What a run with the same arguments writes when it has the database to
+// itself, made in a directory of its own from the same files.
+std::string databaseWrittenAlone(const std::vector<std::string>& args,
+                                 const std::string& database,
+                                 const std::string& sectors) {
+  TempDir alone;
+  if (!database.empty()) testsupport::writeFile(alone.file("map.db"), database);
+  testsupport::writeFile(alone.file("sectors.txt"), sectors);
+  const RunResult run = testsupport::runProgram(alone.path(), args);
+  EXPECT_EQ(0, run.status) << visible(run.out);
+  return contents(alone.file("map.db"));
+}
+
+TEST(DatabaseTurns, UpdateWaitsWhileAnotherRunReadsTheDatabase) {
+  TempDir dir;
+  const std::string old = emptyDatabase(100);
+  testsupport::writeFile(dir.file("map.db"), old);
+  testsupport::writeFile(dir.file("sectors.txt"), "1 2\n");
+  const std::vector<std::string> args = {"/u", "/bmap.db", "/ssectors.txt"};
+  const std::string merged = databaseWrittenAlone(args, old, "1 2\n");
+
+  Hold reader(dir.file("map.db"), LOCK_SH);
+  ASSERT_TRUE(reader.locked());
+  Program update(dir.path(), args);
+  ASSERT_TRUE(update.readSome(kWaiting.size())) << visible(update.out());
+  EXPECT_EQ(visible(kWaiting), visible(update.out()));
+  EXPECT_TRUE(update.running());
+  EXPECT_TRUE(contents(dir.file("map.db")) == old);
+
+  reader.release();
+  EXPECT_EQ(0, update.finish()) << visible(update.out());
+  EXPECT_EQ(0u, update.out().find(kWaiting + "\nReading binary data"))
+      << visible(update.out());
+  EXPECT_TRUE(contents(dir.file("map.db")) == merged);
+  EXPECT_EQ((std::vector<std::string>{"map.db", "sectors.txt"}),
+            dir.listing());
+}
+
+// While another run rewrites the database, a search of it waits; when that
+// run has put its new database in place by rename, the search reads the
+// new one, not the file it waited on.
+TEST(DatabaseTurns, SearchWaitsForAnUpdateAndReadsItsDatabase) {
+  TempDir dir;
+  testsupport::writeFile(dir.file("map.db"), emptyDatabase(100));
+  testsupport::writeFile(dir.file("sectors.txt"),
+                         "1 2 3\n2 1 3\n3 1 2 10\n10 3 11\n11 10 12\n"
+                         "12 11 13\n13 12\n");
+  const std::string updated = databaseWrittenAlone(
+      {"/u", "/bmap.db", "/ssectors.txt"}, emptyDatabase(100),
+      contents(dir.file("sectors.txt")));
+  const std::vector<std::string> search = {"/m2", "/bmap.db"};
+  TempDir alone;
+  testsupport::writeFile(alone.file("map.db"), updated);
+  const RunResult searchedAlone = testsupport::runProgram(alone.path(), search);
+  ASSERT_NE(std::string::npos,
+            searchedAlone.out.find("\nNumber of bubbles found: 2\n"))
+      << visible(searchedAlone.out);
+
+  Hold writer(dir.file("map.db"), LOCK_EX);
+  ASSERT_TRUE(writer.locked());
+  Program reader(dir.path(), search);
+  ASSERT_TRUE(reader.readSome(kWaiting.size())) << visible(reader.out());
+  EXPECT_EQ(visible(kWaiting), visible(reader.out()));
+  EXPECT_TRUE(reader.running());
+
+  testsupport::writeFile(dir.file("new.db"), updated);
+  ASSERT_EQ(0, rename(dir.file("new.db").c_str(), dir.file("map.db").c_str()));
+  writer.release();
+  EXPECT_EQ(0, reader.finish()) << visible(reader.out());
+  EXPECT_EQ(visible(kWaiting + searchedAlone.out), visible(reader.out()));
+  EXPECT_TRUE(contents(dir.file("bubbles.lst")) ==
+              contents(alone.file("bubbles.lst")));
+}
+
+// Two updates of one database started together, each with half of one
+// universe's sectors, leave the database with both halves, as one run
+// with all of them does; for a database that exists and for one that the
+// first of them creates. Each try starts both as close together as it can.
+TEST(DatabaseTurns, TwoUpdatesAtOnceKeepBothMerges) {
+  const int sectors = 5000;
+  std::string odd, even;
+  for (int s = 1; s <= sectors; ++s) {
+    const std::string line = std::to_string(s) + " " +
+                             std::to_string(s % sectors + 1) + " " +
+                             std::to_string((s + sectors - 2) % sectors + 1) +
+                             "\n";
+    (s % 2 ? odd : even) += line;
+  }
+  const std::vector<std::string> first = {"/u", "/n5000", "/bmap.db",
+                                          "/sodd.txt"};
+  const std::vector<std::string> second = {"/u", "/n5000", "/bmap.db",
+                                           "/seven.txt"};
+  for (const bool exists : {true, false}) {
+    SCOPED_TRACE(exists ? "existing database" : "new database");
+    const std::string start = exists ? emptyDatabase(sectors) : "";
+    const std::string both = databaseWrittenAlone(
+        {"/u", "/n5000", "/bmap.db", "/ssectors.txt"}, start, odd + even);
+    int lost = 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      TempDir dir;
+      if (exists) testsupport::writeFile(dir.file("map.db"), start);
+      testsupport::writeFile(dir.file("odd.txt"), odd);
+      testsupport::writeFile(dir.file("even.txt"), even);
+      Program a(dir.path(), first);
+      Program b(dir.path(), second);
+      EXPECT_EQ(0, a.finish()) << visible(a.out());
+      EXPECT_EQ(0, b.finish()) << visible(b.out());
+      if (contents(dir.file("map.db")) != both) ++lost;
+      EXPECT_EQ((std::vector<std::string>{"even.txt", "map.db", "odd.txt"}),
+                dir.listing());
+    }
+    EXPECT_EQ(0, lost) << "tries that lost one of the merges, of 10";
+  }
+}
+
+// A database name that exists but is not a regular file (a FIFO, which
+// would block the run at opening; a directory; a device) is refused
+// before anything is read or written.
+TEST(DatabaseKinds, NotARegularFileIsNotValid) {
+  TempDir dir;
+  ASSERT_EQ(0, mkfifo(dir.file("fifo.db").c_str(), 0600));
+  ASSERT_EQ(0, mkdir(dir.file("folder.db").c_str(), 0700));
+  testsupport::writeFile(dir.file("sectors.txt"), "1 2\n");
+  for (const std::string name : {"fifo.db", "folder.db", "/dev/null"}) {
+    SCOPED_TRACE(name);
+    const RunResult run =
+        testsupport::runProgram(dir.path(), {"/b" + name, "/ssectors.txt"}, 20);
+    EXPECT_EQ(4, run.status) << visible(run.out);
+    EXPECT_EQ("\n\nSpecified binary file is not valid.\n", run.out);
+    EXPECT_EQ((std::vector<std::string>{"fifo.db", "folder.db",
+                                        "sectors.txt"}),
+              dir.listing());
+  }
+}
+
+// The second database, the sector data file and the plot capture may
+// still come through FIFOs.
+TEST(DatabaseKinds, FifoStaysWelcomeAsTheSecondDatabase) {
+  TempDir dir;
+  ASSERT_EQ(0, mkfifo(dir.file("aux.fifo").c_str(), 0600));
+  testsupport::writeFile(dir.file("sectors.txt"), "1 2\n");
+  const pid_t writer = fork();
+  if (writer == 0) {
+    alarm(60);
+    const int fd = open(dir.file("aux.fifo").c_str(), O_WRONLY);
+    const std::string bytes = emptyDatabase(100);
+    _exit(fd >= 0 && write(fd, bytes.data(), bytes.size()) ==
+                         ssize_t(bytes.size())
+              ? 0
+              : 1);
+  }
+  const RunResult run = testsupport::runProgram(
+      dir.path(), {"/u", "/caux.fifo", "/ssectors.txt"}, 60);
+  int status = 0;
+  waitpid(writer, &status, 0);
+  EXPECT_EQ(0, run.status) << visible(run.out);
+  EXPECT_EQ(0u, run.out.find("\nReading auxiliary binary data for sector:"))
+      << visible(run.out);
+}
+
+}  // namespace
