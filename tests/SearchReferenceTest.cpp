@@ -362,7 +362,34 @@ class SearchReference : public testing::Test {
       EXPECT_EQ(expected[i].backDoors, bubble.backDoors());
       EXPECT_EQ(expected[i].outsideInWarp, bubble.outsideInWarp);
     }
+    compareTrimmed(map, limits, found);
     return int(found.count());
+  }
+
+  // The run records its prospects in a set that forgets the ones a later
+  // bubble of the same growth overtakes: trimmed, it gives the same bubbles
+  // as the full set.
+  static void compareTrimmed(const QVSectorArray& map,
+                             const SearchLimits& limits,
+                             const QVBubbleSet& found) {
+    QVBubbleSet forgetting(limits.maxBubbles,
+                           QVBubbleSet::Keeping::worthTrimming);
+    BubbleSearch(map, limits, forgetting).run();
+    EXPECT_EQ(found.count(), forgetting.count());
+    QVBubbleSet expected(limits.maxBubbles);
+    found.trimBubblesTo(expected);
+    QVBubbleSet trimmed(limits.maxBubbles);
+    forgetting.trimBubblesTo(trimmed);
+    ASSERT_EQ(expected.count(), trimmed.count());
+    for (uint32_t i = 0; i < trimmed.count(); ++i) {
+      SCOPED_TRACE(testing::Message() << "trimmed bubble " << i);
+      const QVBubble want = expected[i];
+      const QVBubble got = trimmed[i];
+      EXPECT_EQ(want.sectors(), got.sectors());
+      EXPECT_EQ(want.entrances(), got.entrances());
+      EXPECT_EQ(want.backDoors(), got.backDoors());
+      EXPECT_EQ(want.outsideInWarp, got.outsideInWarp);
+    }
   }
 };
 

@@ -263,11 +263,13 @@ TEST_F(TrimTest, AgreesWithThePairwiseRuleOnRandomProspects) {
       if (random() % 2) std::sort(pool.begin() + 1, pool.end());
       Prospect p;
       p.sectors.assign(pool.begin(), pool.begin() + 1 + random() % 4);
-      // A third extend the prospect before, as the candidates of one growth
-      // do, so that they share its sectors in the pool.
+      // A third extend the prospect before (or repeat its sectors), as the
+      // candidates of one growth do, so that they share its sectors in the
+      // pool, and a set that keeps only what is worth trimming forgets the
+      // earlier one when it has no fewer entrances.
       if (!prospects.empty() && random() % 3 == 0) {
         p.sectors = prospects.back().sectors;
-        p.sectors.push_back(uint16_t(1 + random() % 8));
+        if (random() % 4 != 0) p.sectors.push_back(uint16_t(1 + random() % 8));
       }
       const uint32_t extraEntrances = random() % 3;
       for (uint32_t e = 0; e < extraEntrances; ++e)
@@ -282,21 +284,137 @@ TEST_F(TrimTest, AgreesWithThePairwiseRuleOnRandomProspects) {
     }
     const std::vector<size_t> expected = naiveSurvivors(models);
 
-    QVBubbleSet set(uint32_t(prospects.size()));
-    for (const Prospect& p : prospects) ASSERT_TRUE(set.add(make(p)));
-    QVBubbleSet result(uint32_t(prospects.size()));
-    set.trimBubblesTo(result);
+    for (const QVBubbleSet::Keeping keeping :
+         {QVBubbleSet::Keeping::every, QVBubbleSet::Keeping::worthTrimming}) {
+      SCOPED_TRACE(testing::Message()
+                   << "round " << round << (keeping == QVBubbleSet::Keeping::every
+                                                ? ", every prospect held"
+                                                : ", overtaken ones forgotten"));
+      QVBubbleSet set(uint32_t(prospects.size()), keeping);
+      for (const Prospect& p : prospects) ASSERT_TRUE(set.add(make(p)));
+      ASSERT_EQ(prospects.size(), set.count());
+      ASSERT_TRUE(set.isFull());
+      QVBubbleSet result(uint32_t(prospects.size()));
+      set.trimBubblesTo(result);
 
-    ASSERT_EQ(expected.size(), result.count()) << "round " << round;
-    for (size_t k = 0; k < expected.size(); ++k) {
-      const Model& m = models[expected[k]];
-      const QVBubble& got = result[uint32_t(k)];
-      EXPECT_EQ(m.sectors, got.sectors()) << "round " << round << ", " << k;
-      EXPECT_EQ(m.entrances, got.entranceCount()) << "round " << round;
-      EXPECT_EQ(m.backDoors, got.backDoorCount()) << "round " << round;
-      EXPECT_EQ(m.outside, got.outsideInWarp) << "round " << round;
+      ASSERT_EQ(expected.size(), result.count());
+      for (size_t k = 0; k < expected.size(); ++k) {
+        const Model& m = models[expected[k]];
+        const QVBubble& got = result[uint32_t(k)];
+        EXPECT_EQ(m.sectors, got.sectors()) << k;
+        EXPECT_EQ(m.entrances, got.entranceCount()) << k;
+        EXPECT_EQ(m.backDoors, got.backDoorCount()) << k;
+        EXPECT_EQ(m.outside, got.outsideInWarp) << k;
+      }
     }
   }
+}
+
+// The shapes that large searches give, over more sectors: runs of
+// neighbouring sectors (as on a chain of sectors), sets holding most of the
+// sectors (as the sides of a tree cut at one sector), nested sets with
+// repeats, each with a few entrances, in random order, with some extending
+// the one before. Trimming must keep exactly what the pairwise rule keeps.
+TEST_F(TrimTest, AgreesWithThePairwiseRuleOnLargeShapes) {
+  std::mt19937 random(777);
+  constexpr uint16_t kSectors = 60;
+  auto run = [&](uint16_t first, uint16_t length, bool forwards) {
+    std::vector<uint16_t> sectors;
+    for (uint16_t k = 0; k < length; ++k)
+      sectors.push_back(forwards ? uint16_t(first + k)
+                                 : uint16_t(first + length - 1 - k));
+    return sectors;
+  };
+  for (int round = 0; round < 30; ++round) {
+    std::vector<Prospect> prospects;
+    std::vector<Model> models;
+    const int count = 20 + int(random() % 150);
+    for (int n = 0; n < count; ++n) {
+      Prospect p;
+      switch (random() % 4) {
+        case 0:  // a run of neighbouring sectors, from either end
+          p.sectors = run(uint16_t(1 + random() % 40),
+                          uint16_t(2 + random() % 20), random() % 2 == 0);
+          break;
+        case 1: {  // all sectors but a few
+          for (uint16_t s = 1; s <= kSectors; ++s)
+            if (random() % 12 != 0) p.sectors.push_back(s);
+          std::shuffle(p.sectors.begin() + 1, p.sectors.end(), random);
+          break;
+        }
+        case 2: {  // a nested run with a repeated sector
+          p.sectors = run(uint16_t(10 + random() % 5),
+                          uint16_t(3 + random() % 30), true);
+          p.sectors.push_back(p.sectors[random() % p.sectors.size()]);
+          break;
+        }
+        default:  // the one before, grown further
+          p.sectors = prospects.empty() || prospects.back().sectors.size() > 90
+                          ? run(1, 3, true)
+                          : prospects.back().sectors;
+          for (int k = int(random() % 3); k > 0; --k)
+            p.sectors.push_back(uint16_t(1 + random() % kSectors));
+      }
+      const uint32_t extraEntrances = random() % 4;
+      for (uint32_t e = 0; e < extraEntrances; ++e)
+        p.moreEntrances.push_back(p.sectors[random() % p.sectors.size()]);
+      prospects.push_back(p);
+      models.push_back({p.sectors, 1 + extraEntrances, 0, false});
+    }
+    const std::vector<size_t> expected = naiveSurvivors(models);
+    for (const QVBubbleSet::Keeping keeping :
+         {QVBubbleSet::Keeping::every, QVBubbleSet::Keeping::worthTrimming}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", keeping "
+                                      << int(keeping));
+      QVBubbleSet set(uint32_t(prospects.size()), keeping);
+      for (const Prospect& p : prospects) ASSERT_TRUE(set.add(make(p)));
+      QVBubbleSet result(uint32_t(prospects.size()));
+      set.trimBubblesTo(result);
+      ASSERT_EQ(expected.size(), result.count());
+      for (size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(models[expected[k]].sectors, result[uint32_t(k)].sectors())
+            << k;
+        EXPECT_EQ(models[expected[k]].entrances,
+                  result[uint32_t(k)].entranceCount())
+            << k;
+      }
+    }
+  }
+}
+
+// A set that keeps only what is worth trimming forgets a bubble as soon as
+// a later one shares all its sectors, as their first ones, with no more
+// entrances; it still counts it, and fills up as the full set does.
+TEST_F(TrimTest, SetForgetsBubblesThatTheNextOfTheirGrowthOvertakes) {
+  const std::vector<uint16_t> grown{10, 11, 12, 13, 14, 15};
+  const uint16_t door = 11;
+  QVBubbleSet set(6, QVBubbleSet::Keeping::worthTrimming);
+  // Entrances: 1 + sectorCount - frontier.
+  ASSERT_TRUE(set.addGrowth(grown.data(), 3, 2, &door, 1, false));  // 2
+  ASSERT_TRUE(set.addGrowth(grown.data(), 4, 3, &door, 1, false));  // 2
+  ASSERT_EQ(1u, set.heldCount()) << "as many entrances: the first goes";
+  ASSERT_TRUE(set.addGrowth(grown.data(), 6, 4, &door, 1, false));  // 3
+  ASSERT_EQ(2u, set.heldCount()) << "more entrances: the second stays";
+  const uint16_t other[] = {20, 21};
+  ASSERT_TRUE(set.addGrowth(other, 2, 2, nullptr, 0, false));
+  ASSERT_EQ(3u, set.heldCount()) << "other sectors: nothing is overtaken";
+  ASSERT_TRUE(set.addGrowth(other, 2, 2, nullptr, 0, true));
+  ASSERT_EQ(3u, set.heldCount()) << "equal sectors and entrances";
+  ASSERT_TRUE(set.addGrowth(grown.data(), 5, 5, nullptr, 0, false));  // 1
+  ASSERT_EQ(4u, set.heldCount()) << "not the latest block: nothing shared";
+  EXPECT_EQ(6u, set.count());
+  EXPECT_TRUE(set.isFull());
+  EXPECT_FALSE(set.addGrowth(other, 2, 2, nullptr, 0, false));
+  EXPECT_EQ(6u, set.count());
+
+  const Prospect held[] = {
+      {{10, 11, 12, 13}, {13}, {11}, false},
+      {{10, 11, 12, 13, 14, 15}, {14, 15}, {11}, false},
+      {{20, 21}, {}, {}, true},
+      {{10, 11, 12, 13, 14}, {}, {}, false},
+  };
+  for (uint32_t i = 0; i < 4; ++i)
+    EXPECT_TRUE(isCopyOf(set[i], held[i])) << "bubble " << i;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "base/AbEnds.h"
 #include "base/Globals.h"
 #include "base/Numbers.h"
+#include "base/PhaseProgress.h"
 #include "base/Progress.h"
 #include "console/QVRemaps.h"
 #include "io/DatabaseLock.h"
@@ -237,8 +238,17 @@ std::FILE* createReport(const RunFiles& files) {
   return report;
 }
 
+// Where trimming and writing the report show how far they have come: on
+// standard error, and only when the user watches both it and standard
+// output on a terminal, so that what standard output and the files
+// receive never depends on it.
+std::FILE* progressTerminal() {
+  return isatty(STDOUT_FILENO) && isatty(STDERR_FILENO) ? stderr : nullptr;
+}
+
 void searchAndReport(std::FILE* report) {
-  QVBubbleSet prospects(Globals::maxBubbles);
+  QVBubbleSet prospects(Globals::maxBubbles,
+                        QVBubbleSet::Keeping::worthTrimming);
   QVBubbleSet results(Globals::maxBubbles);
 
   say("\nSetting one-way warp status for sector:        ");
@@ -257,12 +267,21 @@ void searchAndReport(std::FILE* report) {
                 static_cast<unsigned long>(prospects.count()));
     std::fflush(stdout);
   }
-  prospects.trimBubblesTo(results);
+  {
+    PhaseProgress progress(progressTerminal(), "Trimming",
+                           prospects.heldCount());
+    prospects.trimBubblesTo(results, &progress);
+  }
   std::printf("\nNumber of bubbles found: %lu\n",
               static_cast<unsigned long>(results.count()));
   std::fflush(stdout);
 
-  for (uint32_t i = 0; i < results.count(); ++i) results[i].writeTo(report);
+  PhaseProgress progress(progressTerminal(), "Writing the report",
+                         results.count());
+  for (uint32_t i = 0; i < results.count(); ++i) {
+    progress.update(i);
+    results[i].writeTo(report);
+  }
   if (std::fclose(report) != 0) FileError(kCannotWriteReport);
 }
 

@@ -39,6 +39,8 @@ class TextBlock {
   }
   const char* data() const { return text_.data(); }
   size_t size() const { return used_; }
+  // Empties the block, keeping its room.
+  void clear() { used_ = 0; }
 
   static constexpr size_t kNumberRoom = 20;
 
@@ -54,6 +56,35 @@ void fetchWarpsOf(const QVSectorArray& table, const QVSector& sector) {
   for (int w = 0; w < sector.outCount(); ++w)
     __builtin_prefetch(&table.sector(sector.outWarp(w).sector));
 }
+
+// Which sectors are entrances, and which back doors, of the bubble whose
+// block is being written: a stamp per sector number, so that each test is
+// one look-up however many entrances and back doors there are. The table
+// is kept from block to block; each block takes fresh stamps.
+class DoorStamps {
+ public:
+  void stamp(const QVBubble& bubble) {
+    if (door_.empty()) {
+      door_.assign(kSectorNumbers, 0);
+      backDoor_.assign(kSectorNumbers, 0);
+    }
+    if (++stamp_ == 0) {
+      std::fill(door_.begin(), door_.end(), 0);
+      std::fill(backDoor_.begin(), backDoor_.end(), 0);
+      stamp_ = 1;
+    }
+    for (uint16_t s : bubble.entrances()) door_[s] = stamp_;
+    for (uint16_t s : bubble.backDoors()) backDoor_[s] = stamp_;
+  }
+  bool isDoor(uint16_t s) const { return door_[s] == stamp_; }
+  bool isBackDoor(uint16_t s) const { return backDoor_[s] == stamp_; }
+
+ private:
+  static constexpr size_t kSectorNumbers = size_t(UINT16_MAX) + 1;
+  std::vector<uint32_t> door_;
+  std::vector<uint32_t> backDoor_;
+  uint32_t stamp_ = 0;
+};
 
 // How the report marks an out-warp's target.
 struct WarpMarks {
@@ -83,7 +114,12 @@ void writeReportBlock(const QVBubble& bubble, const QVSectorArray& table,
   // Room is made per list and per line: the numbers need at most
   // kNumberRoom characters each, and the fixed texts are shorter than that.
   constexpr size_t kRoom = TextBlock::kNumberRoom;
-  TextBlock block;
+  // Kept from block to block, with their room: the report of a large
+  // search has hundreds of thousands of blocks.
+  static TextBlock block;
+  static DoorStamps doors;
+  block.clear();
+  doors.stamp(bubble);
   const std::vector<uint16_t>& sectors = bubble.sectors();
   const std::vector<uint16_t>& entrances = bubble.entrances();
 
@@ -114,19 +150,17 @@ void writeReportBlock(const QVBubble& bubble, const QVSectorArray& table,
   }
 
   // Members other than entrances, ten to a line, back doors in parentheses.
-  const std::vector<uint16_t> doors = sortedUnique(bubble.entrances());
-  const std::vector<uint16_t> backDoors = sortedUnique(bubble.backDoors());
   block.reserve(2 * kRoom + 10 * size_t(sectorTotal));
   block.put("\nSectors in bubble:\n");
   unsigned written = 0;
   for (unsigned k = 1; k < sectorTotal; ++k) {
     const uint16_t s = sectors[k];
     const bool last = k + 1 == sectorTotal;
-    if (sortedHas(doors, s)) {
+    if (doors.isDoor(s)) {
       if (last && written % kMembersPerLine != 0) block.put('\n');
       continue;
     }
-    const bool backDoor = sortedHas(backDoors, s);
+    const bool backDoor = doors.isBackDoor(s);
     block.put(backDoor ? '(' : ' ');
     block.number(s);
     if (backDoor)
@@ -162,7 +196,7 @@ void writeReportBlock(const QVBubble& bubble, const QVSectorArray& table,
       const WarpMarks* marks = &kPlainWarp;
       if (out.oneWay)
         marks = &kOneWayWarp;
-      else if (sortedHas(doors, out.sector))
+      else if (doors.isDoor(out.sector))
         marks = &kEntranceWarp;
       else if (!table.sector(out.sector).explored)
         marks = &kUnexploredWarp;

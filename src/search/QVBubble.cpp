@@ -140,7 +140,13 @@ uint16_t* SectorPool::extend(const Place& place, uint32_t length,
   return end;
 }
 
-QVBubbleSet::QVBubbleSet(uint32_t capacity) : capacity_(capacity) {}
+void SectorPool::giveBack(const Place& place, uint32_t length) {
+  if (place.chunk + 1 == chunks_.size() && place.start + length == used_)
+    used_ = place.start;
+}
+
+QVBubbleSet::QVBubbleSet(uint32_t capacity, Keeping keeping)
+    : capacity_(capacity), keeping_(keeping) {}
 
 // Shares the block of the bubble added last when these sectors begin with
 // all of its sectors and the block can grow in place; copies otherwise.
@@ -179,9 +185,10 @@ bool QVBubbleSet::add(const QVBubble& bubble) {
   entry.entrancesListed = true;
   entry.outsideInWarp = bubble.outsideInWarp;
   placeSectors(bubble.sectors().data(), entry.sectorCount, entry);
+  forgetOvertaken(entry);
   placeLists(bubble.entrances().data(), entry.entranceCount,
              bubble.backDoors().data(), entry.backDoorCount, entry);
-  entries_.push_back(entry);
+  hold(entry);
   return true;
 }
 
@@ -196,9 +203,34 @@ bool QVBubbleSet::addGrowth(const uint16_t* sectors, uint32_t sectorCount,
   entry.entrancesListed = false;
   entry.outsideInWarp = outsideInWarp;
   placeSectors(sectors, sectorCount, entry);
+  forgetOvertaken(entry);
   placeLists(nullptr, 0, backDoors, backDoorCount, entry);
-  entries_.push_back(entry);
+  hold(entry);
   return true;
+}
+
+// When the set keeps only what is worth trimming: forgets the bubbles held
+// last whose sectors the new entry shares, which it therefore begins with
+// all of, and that have at least as many entrances. The new bubble comes
+// later and contains each of them, so trimming would drop them; and what
+// they would drop, it drops too.
+void QVBubbleSet::forgetOvertaken(const Entry& entry) {
+  if (keeping_ != Keeping::worthTrimming) return;
+  while (!entries_.empty()) {
+    const Entry& last = entries_.back();
+    if (last.sectors.chunk != entry.sectors.chunk ||
+        last.sectors.start != entry.sectors.start ||
+        last.entranceCount < entry.entranceCount)
+      return;
+    const uint32_t listed = last.entrancesListed ? last.entranceCount : 0;
+    listPool_.giveBack(last.lists, listed + last.backDoorCount);
+    entries_.pop_back();
+  }
+}
+
+void QVBubbleSet::hold(const Entry& entry) {
+  entries_.push_back(entry);
+  ++added_;
 }
 
 // Stores a copy of entry `e` of set `from`, in the same form.
@@ -208,9 +240,10 @@ void QVBubbleSet::addCopy(const QVBubbleSet& from, const Entry& e) {
   if (e.entrancesListed) {
     Entry entry = e;
     placeSectors(sectors, e.sectorCount, entry);
+    forgetOvertaken(entry);
     placeLists(lists, e.entranceCount, lists + e.entranceCount, e.backDoorCount,
                entry);
-    entries_.push_back(entry);
+    hold(entry);
   } else {
     addGrowth(sectors, e.sectorCount, e.sectorCount + 1 - e.entranceCount,
               lists, e.backDoorCount, e.outsideInWarp);

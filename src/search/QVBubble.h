@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class PhaseProgress;
 class QVSectorArray;
 
 // Sectors are kept in the order the search added them; entry 0 is the
@@ -98,6 +99,9 @@ class SectorPool {
   // Lengthens the block at `place`, now `length` long, by `more`: possible
   // only when it is the last block handed out and its chunk has room.
   uint16_t* extend(const Place& place, uint32_t length, uint32_t more);
+  // Takes back the block at `place`, `length` long, when it is the last
+  // one handed out; otherwise keeps it.
+  void giveBack(const Place& place, uint32_t length);
   const uint16_t* at(const Place& place) const {
     return chunks_[place.chunk].get() + place.start;
   }
@@ -119,9 +123,21 @@ bool sortedHas(const std::vector<uint16_t>& sorted, uint16_t s);
 // more than their sector numbers; and a bubble found by the search whose
 // sectors begin with all the sectors of the bubble added just before it
 // (as the candidates of one growth do) shares them instead of copying.
+//
+// A set that is only to be trimmed can forget, as it goes, every bubble
+// that a bubble added later makes redundant by sharing all its sectors and
+// having no more entrances: the candidates of one growth, each overtaken by
+// the next or by the bubble the growth ends in. What trimming keeps is the
+// same, and a search that records hundreds of millions of candidates holds
+// only a few of them.
 class QVBubbleSet {
  public:
-  explicit QVBubbleSet(uint32_t capacity);
+  enum class Keeping {
+    every,         // every bubble added stays held
+    worthTrimming  // bubbles overtaken as above are forgotten
+  };
+
+  explicit QVBubbleSet(uint32_t capacity, Keeping keeping = Keeping::every);
 
   // Stores a copy of the bubble; false (and nothing stored) when full.
   bool add(const QVBubble& bubble);
@@ -131,10 +147,13 @@ class QVBubbleSet {
   bool addGrowth(const uint16_t* sectors, uint32_t sectorCount,
                  uint32_t frontier, const uint16_t* backDoors,
                  uint32_t backDoorCount, bool outsideInWarp);
-  bool isFull() const { return entries_.size() >= capacity_; }
+  bool isFull() const { return added_ >= capacity_; }
 
-  uint32_t count() const { return uint32_t(entries_.size()); }
-  // A copy of bubble i.
+  // How many bubbles were added, forgotten ones included.
+  uint32_t count() const { return added_; }
+  // How many are held: all of them unless some were forgotten.
+  uint32_t heldCount() const { return uint32_t(entries_.size()); }
+  // A copy of held bubble i, 0 to heldCount() - 1, in the order added.
   QVBubble operator[](uint32_t i) const;
 
   // Copies into `result`, in order, every bubble that no other bubble of
@@ -142,8 +161,10 @@ class QVBubbleSet {
   // equals or contains it and either B comes later or A does not contain B
   // in turn; so of equal or mutually containing bubbles only the last
   // survives (see Trimming.h). Copies that do not fit in `result` are
-  // dropped silently.
-  void trimBubblesTo(QVBubbleSet& result) const;
+  // dropped silently. Shows on `progress` (when given) how many of the
+  // bubbles held have been judged, of heldCount().
+  void trimBubblesTo(QVBubbleSet& result,
+                     PhaseProgress* progress = nullptr) const;
 
  private:
   friend class Survivors;
@@ -171,8 +192,12 @@ class QVBubbleSet {
                   const uint16_t* backDoors, uint32_t backDoorCount,
                   Entry& entry);
   void addCopy(const QVBubbleSet& from, const Entry& e);
+  void forgetOvertaken(const Entry& entry);
+  void hold(const Entry& entry);
 
   uint32_t capacity_;
+  Keeping keeping_;
+  uint32_t added_ = 0;
   std::deque<Entry> entries_;
   SectorPool sectorPool_;
   SectorPool listPool_;

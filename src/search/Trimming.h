@@ -8,10 +8,13 @@
 
 #include <vector>
 
+class PhaseProgress;
 class QVBubbleSet;
 
-// For each bubble of `set`, in order, whether no other bubble of the set
-// makes it redundant.
-std::vector<bool> survivingBubbles(const QVBubbleSet& set);
+// For each bubble held by `set`, in order, whether no other bubble it holds
+// makes it redundant. Shows on `progress` (when given) how many of the held
+// bubbles have been judged.
+std::vector<bool> survivingBubbles(const QVBubbleSet& set,
+                                   PhaseProgress* progress);
 
 #endif
