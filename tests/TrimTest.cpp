@@ -382,6 +382,52 @@ TEST_F(TrimTest, AgreesWithThePairwiseRuleOnLargeShapes) {
   }
 }
 
+// Nested pockets, as a search with many entrances records them: balls of
+// every size around a few centres (the first sectors of one order of the
+// sectors each), with anything from 1 to 50 entrances, so that each sector
+// is held by dozens of survivors with every entrance count, the container
+// of a bubble is sometimes the smallest one around it and sometimes the
+// largest, and the survivors holding a sector take many nodes of the
+// holder index.
+TEST_F(TrimTest, AgreesWithThePairwiseRuleOnNestedPockets) {
+  std::mt19937 random(4242);
+  constexpr uint16_t kSectors = 80;
+  for (int round = 0; round < 12; ++round) {
+    std::vector<std::vector<uint16_t>> orders(3);
+    for (std::vector<uint16_t>& order : orders) {
+      for (uint16_t s = 1; s <= kSectors; ++s) order.push_back(s);
+      std::shuffle(order.begin(), order.end(), random);
+    }
+    std::vector<Prospect> prospects;
+    std::vector<Model> models;
+    const int count = 200 + int(random() % 200);
+    for (int n = 0; n < count; ++n) {
+      const std::vector<uint16_t>& order = orders[random() % orders.size()];
+      Prospect p;
+      p.sectors.assign(order.begin(), order.begin() + 1 + random() % 60);
+      const uint32_t entrances = 1 + random() % 50;
+      for (uint32_t e = 1; e < entrances; ++e)
+        p.moreEntrances.push_back(p.sectors[random() % p.sectors.size()]);
+      prospects.push_back(p);
+      models.push_back({p.sectors, entrances, 0, false});
+    }
+    const std::vector<size_t> expected = naiveSurvivors(models);
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    QVBubbleSet set(uint32_t(prospects.size()));
+    for (const Prospect& p : prospects) ASSERT_TRUE(set.add(make(p)));
+    QVBubbleSet result(uint32_t(prospects.size()));
+    set.trimBubblesTo(result);
+    ASSERT_EQ(expected.size(), result.count());
+    for (size_t k = 0; k < expected.size(); ++k) {
+      EXPECT_EQ(models[expected[k]].sectors, result[uint32_t(k)].sectors())
+          << k;
+      EXPECT_EQ(models[expected[k]].entrances,
+                result[uint32_t(k)].entranceCount())
+          << k;
+    }
+  }
+}
+
 // A set that keeps only what is worth trimming forgets a bubble as soon as
 // a later one shares all its sectors, as their first ones, with no more
 // entrances; it still counts it, and fills up as the full set does.

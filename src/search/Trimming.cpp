@@ -16,9 +16,9 @@ constexpr size_t kSectorNumbers = size_t(UINT16_MAX) + 1;
 // added, with the entrance count of each beside it: a walk through them
 // reads one cache line after another and turns most of them away without
 // looking elsewhere. Each sector's holders are kept in a chain of nodes
-// that fill up one after the other; the nodes of all sectors come from one
-// pool in large chunks, so the index costs little more than five bytes a
-// holder.
+// that fill up one after the other, each linked to the one before; the
+// nodes of all sectors come from one pool in large chunks, so the index
+// costs little more than five bytes a holder.
 class HolderIndex {
  public:
   static constexpr uint32_t kNodeHolders = 12;  // one 64-byte line a node
@@ -26,7 +26,7 @@ class HolderIndex {
   struct Node {
     uint32_t survivor[kNodeHolders];
     uint8_t entrances[kNodeHolders];
-    uint32_t next;
+    uint32_t older;  // the node before, in the same chain
   };
 
   HolderIndex() : chains_(kSectorNumbers) {}
@@ -38,10 +38,9 @@ class HolderIndex {
     const uint32_t slot = chain.count++ % kNodeHolders;
     if (slot == 0) {
       const uint32_t node = newNode();
-      if (chain.count == 1)
-        chain.first = node;
-      else
-        at(chain.last).next = node;
+      at(node) = Node{};  // no holder of the node is left unset
+      at(node).older = chain.last;
+      if (chain.count == 1) chain.first = node;
       chain.last = node;
     }
     Node& node = at(chain.last);
@@ -49,25 +48,32 @@ class HolderIndex {
     node.entrances[slot] = entrances;
   }
 
-  // Calls visit(survivor) for each holder of sector s, oldest first, with
+  // Calls visit(survivor) for each holder of sector s, newest first, with
   // at most `entrances` entrances and a number below `below`, until it
-  // returns true; returns whether it did.
+  // returns true; returns whether it did. The entrance counts of a node
+  // are compared all at once, without a branch per holder: most holders
+  // have too many.
   template <typename Visit>
   bool anyHolder(uint16_t s, uint8_t entrances, uint32_t below,
                  Visit visit) const {
     const Chain& chain = chains_[s];
-    uint32_t left = chain.count;
-    for (uint32_t node = chain.first; left != 0; node = at(node).next) {
+    if (chain.count == 0) return false;
+    uint32_t here = (chain.count - 1) % kNodeHolders + 1;  // in the last node
+    for (uint32_t node = chain.last;; node = at(node).older) {
       const Node& holders = at(node);
-      const uint32_t here = std::min(left, kNodeHolders);
-      for (uint32_t k = 0; k < here; ++k) {
-        if (holders.survivor[k] >= below) return false;
-        if (holders.entrances[k] <= entrances && visit(holders.survivor[k]))
+      uint32_t fits = 0;  // bit k: holder k has few enough entrances
+      for (uint32_t k = 0; k < kNodeHolders; ++k)
+        fits |= uint32_t(holders.entrances[k] <= entrances) << k;
+      fits &= (1u << here) - 1;
+      while (fits != 0) {
+        const uint32_t k = 31 - uint32_t(__builtin_clz(fits));
+        fits ^= 1u << k;
+        if (holders.survivor[k] < below && visit(holders.survivor[k]))
           return true;
       }
-      left -= here;
+      if (node == chain.first) return false;
+      here = kNodeHolders;
     }
-    return false;
   }
 
  private:
@@ -110,7 +116,9 @@ class HolderIndex {
 // survivors found before it that can contain it:
 // - those with the same distinct sectors, found by a hash of the set;
 // - those with more distinct sectors and no more entrances that hold its
-//   sector held by the fewest survivors.
+//   sector held by the fewest survivors, newest first: a bubble is most
+//   often made redundant by one found shortly before it, one of the
+//   smallest bubbles around it, at the far end from the largest.
 // A survivor that holds more than half of all the sectors in the set is
 // kept as the list of the sectors it lacks, and compared with every bubble
 // with fewer sectors: it holds one exactly when the bubble has none of
