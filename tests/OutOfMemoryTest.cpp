@@ -18,6 +18,7 @@
 
 #include "base/AbEnds.h"
 #include "base/Globals.h"
+#include "base/LargeMemory.h"
 #include "map/QVSector.h"
 #include "TestSupport.h"
 
@@ -66,6 +67,16 @@ const Case kCases[] = {
        sink = v.data();
      },
      "\nProspecting potential bubbles with entrance :        \b\b\b\b\b   10"
+     "\nOut of memory.\n"},
+    // The large tables of a big search, taken from the system directly.
+    {"large array", rlim_t(64) << 20,
+     [] { sink = takeLargeArray<char>(kOneGiB).release(); },
+     "\nOut of memory.\n"},
+    {"large vector", rlim_t(64) << 20,
+     [] {
+       LargeVector<char> v(kOneGiB);
+       sink = v.data();
+     },
      "\nOut of memory.\n"},
     // The sector table of the largest universe, with no room at all.
     {"sector table", 0,

@@ -122,7 +122,7 @@ uint16_t* SectorPool::take(uint32_t length, Place& place) {
     const uint32_t next =
         chunks_.empty() ? kFirstChunkLength : std::min(kChunkLength, 2 * size_);
     size_ = std::max(next, length);
-    chunks_.emplace_back(new uint16_t[size_]);
+    chunks_.push_back(takeLargeArray<uint16_t>(size_));
     used_ = 0;
   }
   place = Place{uint32_t(chunks_.size() - 1), used_};

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <deque>
-#include <memory>
 #include <vector>
+
+#include "base/LargeMemory.h"
 
 class PhaseProgress;
 class QVSectorArray;
@@ -107,7 +107,7 @@ class SectorPool {
   }
 
  private:
-  std::vector<std::unique_ptr<uint16_t[]>> chunks_;
+  std::vector<LargeArray<uint16_t>> chunks_;
   uint32_t used_ = 0;  // numbers handed out of the last chunk
   uint32_t size_ = 0;  // numbers in the last chunk
 };
@@ -198,7 +198,7 @@ class QVBubbleSet {
   uint32_t capacity_;
   Keeping keeping_;
   uint32_t added_ = 0;
-  std::deque<Entry> entries_;
+  LargeVector<Entry> entries_;
   SectorPool sectorPool_;
   SectorPool listPool_;
 };

@@ -1,9 +1,9 @@
 #include "search/Trimming.h"
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
+#include "base/LargeMemory.h"
 #include "base/PhaseProgress.h"
 #include "search/QVBubble.h"
 
@@ -93,12 +93,12 @@ class HolderIndex {
   }
   uint32_t newNode() {
     if (used_ % kChunkNodes == 0)
-      chunks_.emplace_back(new Node[kChunkNodes]);
+      chunks_.push_back(takeLargeArray<Node>(kChunkNodes));
     return used_++;
   }
 
   std::vector<Chain> chains_;
-  std::vector<std::unique_ptr<Node[]>> chunks_;
+  std::vector<LargeArray<Node>> chunks_;
   uint32_t used_ = 0;
 };
 
@@ -153,10 +153,10 @@ class Survivors {
   bool isMarked(uint16_t s) const { return mark_[s] == marker_; }
   void countSectors(uint32_t i);
   bool extendsPrevious(uint32_t i) const;
-  std::vector<uint32_t> visitingOrder() const;
-  static void sortStably(std::vector<uint32_t>& order,
-                         std::vector<uint32_t>& spare,
-                         const std::vector<uint32_t>& key, uint32_t range);
+  LargeVector<uint32_t> visitingOrder() const;
+  static void sortStably(LargeVector<uint32_t>& order,
+                         LargeVector<uint32_t>& spare,
+                         const LargeVector<uint32_t>& key, uint32_t range);
   // What the comparisons read of a bubble, in one place.
   struct Summary {
     uint64_t signature;
@@ -185,9 +185,9 @@ class Survivors {
   void placeInHashTable(const HashSlot& slot);
 
   const QVBubbleSet& set_;
-  std::vector<uint32_t> distinct_;  // by bubble: distinct sectors
-  std::vector<uint64_t> signature_;
-  std::vector<uint8_t> survives_;
+  LargeVector<uint32_t> distinct_;  // by bubble: distinct sectors
+  LargeVector<uint64_t> signature_;
+  LargeVector<uint8_t> survives_;
   uint32_t highest_ = 0;  // the highest sector number of the set
   // Per sector number: mark_[s] == marker_ for the sectors of the bubble
   // being visited.
@@ -196,9 +196,9 @@ class Survivors {
   // Per survivor, in the order found: its summary, and where its sector
   // list begins: the sectors it lacks, or its distinct sectors when it has
   // repeats (otherwise its own list in the set serves).
-  std::vector<Summary> survivor_;
-  std::vector<uint64_t> survivorStart_;
-  std::vector<uint16_t> survivorSectors_;
+  LargeVector<Summary> survivor_;
+  LargeVector<uint64_t> survivorStart_;
+  LargeVector<uint16_t> survivorSectors_;
   // The survivors with more distinct sectors than the bubble being
   // visited are those numbered below this.
   uint32_t largerSurvivors_ = 0;
@@ -210,7 +210,7 @@ class Survivors {
   // The survivors by the hash of their set, open addressing with linear
   // probing, at most half full; kEmptySlot marks an empty slot.
   static constexpr uint32_t kEmptySlot = UINT32_MAX;
-  std::vector<HashSlot> hashTable_;
+  LargeVector<HashSlot> hashTable_;
 };
 
 Survivors::Survivors(const QVBubbleSet& set, PhaseProgress* progress)
@@ -222,7 +222,7 @@ Survivors::Survivors(const QVBubbleSet& set, PhaseProgress* progress)
       survivorStart_(1, 0),
       hashTable_(16, HashSlot{0, kEmptySlot}) {
   for (uint32_t i = 0; i < set.heldCount(); ++i) countSectors(i);
-  const std::vector<uint32_t> order = visitingOrder();
+  const LargeVector<uint32_t> order = visitingOrder();
   // The order jumps all over the pool: fetch the bubbles a few visits ahead.
   constexpr size_t kAhead = 8;
   constexpr size_t kNear = kAhead / 2;
@@ -252,17 +252,17 @@ Survivors::Survivors(const QVBubbleSet& set, PhaseProgress* progress)
 
 // Most distinct sectors first, then most sectors, fewest entrances, latest:
 // stable counting sorts by each key, from the least important one up.
-std::vector<uint32_t> Survivors::visitingOrder() const {
+LargeVector<uint32_t> Survivors::visitingOrder() const {
   const uint32_t n = set_.heldCount();
   uint32_t mostSectors = 0;
   for (const QVBubbleSet::Entry& e : set_.entries_)
     mostSectors = std::max(mostSectors, e.sectorCount);
-  std::vector<uint32_t> order(n);
+  LargeVector<uint32_t> order(n);
   for (uint32_t k = 0; k < n; ++k) order[k] = n - 1 - k;
-  std::vector<uint32_t> spare(n);
+  LargeVector<uint32_t> spare(n);
   // Each key is gathered in bubble order first: the sorts look it up in
   // the order they have reached, all over the set.
-  std::vector<uint32_t> key(n);
+  LargeVector<uint32_t> key(n);
   uint32_t i = 0;
   for (const QVBubbleSet::Entry& e : set_.entries_) key[i++] = e.entranceCount;
   sortStably(order, spare, key, UINT8_MAX + 1);  // entrance counts are bytes
@@ -276,9 +276,9 @@ std::vector<uint32_t> Survivors::visitingOrder() const {
 }
 
 // Reorders `order` by key[i], 0 to range - 1, keeping the order of equals.
-void Survivors::sortStably(std::vector<uint32_t>& order,
-                           std::vector<uint32_t>& spare,
-                           const std::vector<uint32_t>& key, uint32_t range) {
+void Survivors::sortStably(LargeVector<uint32_t>& order,
+                           LargeVector<uint32_t>& spare,
+                           const LargeVector<uint32_t>& key, uint32_t range) {
   std::vector<uint32_t> start(size_t(range) + 1, 0);
   for (uint32_t i : order) ++start[key[i] + 1];
   for (uint32_t k = 1; k <= range; ++k) start[k] += start[k - 1];
@@ -478,7 +478,7 @@ void Survivors::listLacking() {
 
 void Survivors::addToHashTable(uint32_t survivor) {
   if (2 * (size_t(survivor) + 1) > hashTable_.size()) {
-    std::vector<HashSlot> old(2 * hashTable_.size(), HashSlot{0, kEmptySlot});
+    LargeVector<HashSlot> old(2 * hashTable_.size(), HashSlot{0, kEmptySlot});
     old.swap(hashTable_);
     for (const HashSlot& at : old)
       if (at.survivor != kEmptySlot) placeInHashTable(at);
