@@ -249,6 +249,27 @@ std::vector<size_t> naiveSurvivors(const std::vector<Model>& models) {
   return survivors;
 }
 
+// Trims the prospects, held as `keeping` says, and checks that the
+// survivors are the `expected` ones (indexes into the models, in order), by
+// their sectors and entrance counts.
+void expectTrimmedTo(const std::vector<size_t>& expected,
+                     const std::vector<Prospect>& prospects,
+                     const std::vector<Model>& models,
+                     QVBubbleSet::Keeping keeping) {
+  QVBubbleSet set(uint32_t(prospects.size()), keeping);
+  for (const Prospect& p : prospects) ASSERT_TRUE(set.add(make(p)));
+  QVBubbleSet result(uint32_t(prospects.size()));
+  set.trimBubblesTo(result);
+  ASSERT_EQ(expected.size(), result.count());
+  for (size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(models[expected[k]].sectors, result[uint32_t(k)].sectors())
+        << k;
+    EXPECT_EQ(models[expected[k]].entrances,
+              result[uint32_t(k)].entranceCount())
+        << k;
+  }
+}
+
 // Many small prospects over a few sectors, so that equal, reordered and
 // nested ones are common, and some that extend the one before.
 TEST_F(TrimTest, AgreesWithThePairwiseRuleOnRandomProspects) {
@@ -366,18 +387,7 @@ TEST_F(TrimTest, AgreesWithThePairwiseRuleOnLargeShapes) {
          {QVBubbleSet::Keeping::every, QVBubbleSet::Keeping::worthTrimming}) {
       SCOPED_TRACE(testing::Message() << "round " << round << ", keeping "
                                       << int(keeping));
-      QVBubbleSet set(uint32_t(prospects.size()), keeping);
-      for (const Prospect& p : prospects) ASSERT_TRUE(set.add(make(p)));
-      QVBubbleSet result(uint32_t(prospects.size()));
-      set.trimBubblesTo(result);
-      ASSERT_EQ(expected.size(), result.count());
-      for (size_t k = 0; k < expected.size(); ++k) {
-        EXPECT_EQ(models[expected[k]].sectors, result[uint32_t(k)].sectors())
-            << k;
-        EXPECT_EQ(models[expected[k]].entrances,
-                  result[uint32_t(k)].entranceCount())
-            << k;
-      }
+      expectTrimmedTo(expected, prospects, models, keeping);
     }
   }
 }
@@ -411,20 +421,9 @@ TEST_F(TrimTest, AgreesWithThePairwiseRuleOnNestedPockets) {
       prospects.push_back(p);
       models.push_back({p.sectors, entrances, 0, false});
     }
-    const std::vector<size_t> expected = naiveSurvivors(models);
     SCOPED_TRACE(testing::Message() << "round " << round);
-    QVBubbleSet set(uint32_t(prospects.size()));
-    for (const Prospect& p : prospects) ASSERT_TRUE(set.add(make(p)));
-    QVBubbleSet result(uint32_t(prospects.size()));
-    set.trimBubblesTo(result);
-    ASSERT_EQ(expected.size(), result.count());
-    for (size_t k = 0; k < expected.size(); ++k) {
-      EXPECT_EQ(models[expected[k]].sectors, result[uint32_t(k)].sectors())
-          << k;
-      EXPECT_EQ(models[expected[k]].entrances,
-                result[uint32_t(k)].entranceCount())
-          << k;
-    }
+    expectTrimmedTo(naiveSurvivors(models), prospects, models,
+                    QVBubbleSet::Keeping::every);
   }
 }
 
