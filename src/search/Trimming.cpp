@@ -29,18 +29,19 @@ class HolderIndex {
     uint32_t older;  // the node before, in the same chain
   };
 
-  HolderIndex() : chains_(kSectorNumbers) {}
+  HolderIndex() : counts_(kSectorNumbers, 0), chains_(kSectorNumbers) {}
 
-  uint32_t holderCount(uint16_t s) const { return chains_[s].count; }
+  uint32_t holderCount(uint16_t s) const { return counts_[s]; }
 
   void add(uint16_t s, uint32_t survivor, uint8_t entrances) {
     Chain& chain = chains_[s];
-    const uint32_t slot = chain.count++ % kNodeHolders;
+    const uint32_t count = ++counts_[s];
+    const uint32_t slot = (count - 1) % kNodeHolders;
     if (slot == 0) {
       const uint32_t node = newNode();
       at(node) = Node{};  // no holder of the node is left unset
       at(node).older = chain.last;
-      if (chain.count == 1) chain.first = node;
+      if (count == 1) chain.first = node;
       chain.last = node;
     }
     Node& node = at(chain.last);
@@ -57,8 +58,8 @@ class HolderIndex {
   bool anyHolder(uint16_t s, uint8_t entrances, uint32_t below,
                  Visit visit) const {
     const Chain& chain = chains_[s];
-    if (chain.count == 0) return false;
-    uint32_t here = (chain.count - 1) % kNodeHolders + 1;  // in the last node
+    if (counts_[s] == 0) return false;
+    uint32_t here = (counts_[s] - 1) % kNodeHolders + 1;  // in the last node
     for (uint32_t node = chain.last;; node = at(node).older) {
       const Node& holders = at(node);
       uint32_t fits = 0;  // bit k: holder k has few enough entrances
@@ -80,7 +81,6 @@ class HolderIndex {
   struct Chain {
     uint32_t first = 0;
     uint32_t last = 0;
-    uint32_t count = 0;
   };
   static constexpr uint32_t kChunkBits = 16;
   static constexpr uint32_t kChunkNodes = 1u << kChunkBits;
@@ -97,6 +97,9 @@ class HolderIndex {
     return used_++;
   }
 
+  // The holder counts apart from the chains: the count of every sector of
+  // each bubble visited is read, to choose the one to walk.
+  std::vector<uint32_t> counts_;
   std::vector<Chain> chains_;
   std::vector<LargeArray<Node>> chunks_;
   uint32_t used_ = 0;
