@@ -115,7 +115,8 @@ TEST(SectorTable, SectorOnItsOwnAndItsCopies) {
   copy = sector;
   EXPECT_EQ(2u, copy.inCount());
   EXPECT_TRUE(copy.inWarp(0).oneWay);
-  copy = copy;
+  const QVSector& same = copy;
+  copy = same;
   EXPECT_EQ(2u, copy.inCount());
 }
 
