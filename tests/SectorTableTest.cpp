@@ -14,20 +14,20 @@ namespace {
 
 using Warps = std::vector<std::pair<uint16_t, uint16_t>>;
 
-std::vector<uint16_t> inSources(const QVSectorArray& map, uint16_t s) {
-  std::vector<uint16_t> sources;
-  const QVSector& sector = map.sector(s);
-  for (size_t k = 0; k < sector.inCount(); ++k)
-    sources.push_back(sector.inWarp(k).sector);
-  return sources;
-}
+enum class List { kIn, kOut };
 
-std::vector<uint16_t> outTargets(const QVSectorArray& map, uint16_t s) {
-  std::vector<uint16_t> targets;
+// The sectors at the other end of sector s's in-warps or out-warps.
+std::vector<uint16_t> ends(const QVSectorArray& map, uint16_t s, List list) {
   const QVSector& sector = map.sector(s);
-  for (int k = 0; k < sector.outCount(); ++k)
-    targets.push_back(sector.outWarp(k).sector);
-  return targets;
+  std::vector<uint16_t> sectors;
+  if (list == List::kIn) {
+    for (size_t k = 0; k < sector.inCount(); ++k)
+      sectors.push_back(sector.inWarp(k).sector);
+  } else {
+    for (int k = 0; k < sector.outCount(); ++k)
+      sectors.push_back(sector.outWarp(k).sector);
+  }
+  return sectors;
 }
 
 // For each target, the sources of the given warps in the order given,
@@ -65,7 +65,8 @@ TEST(SectorTable, InWarpsKeepTheOrderTheWarpsWereAddedIn) {
     for (const auto& w : c.warps) map.addWarp(w.first, w.second);
     const auto expected = expectedInWarps(6, c.warps);
     for (uint16_t s = 1; s <= 6; ++s)
-      EXPECT_EQ(expected[s], inSources(map, s)) << c.what << ", sector " << s;
+      EXPECT_EQ(expected[s], ends(map, s, List::kIn))
+          << c.what << ", sector " << s;
   }
 }
 
@@ -82,10 +83,10 @@ TEST(SectorTable, ListsReadBetweenAdditionsStayInOrder) {
     added.push_back(w);
     const auto expected = expectedInWarps(4, added);
     for (uint16_t s = 1; s <= 4; ++s)
-      ASSERT_EQ(expected[s], inSources(map, s))
+      ASSERT_EQ(expected[s], ends(map, s, List::kIn))
           << "after " << added.size() << " warps, sector " << s;
   }
-  EXPECT_EQ((std::vector<uint16_t>{2, 4, 3}), outTargets(map, 1));
+  EXPECT_EQ((std::vector<uint16_t>{2, 4, 3}), ends(map, 1, List::kOut));
 }
 
 // A sector on its own keeps the in-warps added to it, and its copies are

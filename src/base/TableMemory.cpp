@@ -17,8 +17,12 @@ void* hugePageBlock(size_t bytes) {
   void* block = std::aligned_alloc(kHugePage, rounded);
   if (block == nullptr) return nullptr;
   // Only advice: where huge pages are not offered the block is used as it
-  // is, in small pages.
+  // is, in small pages, brought in by one call where the system can (far
+  // cheaper than a fault for each) and otherwise as they are first touched.
   madvise(block, rounded, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+  madvise(block, bytes, MADV_POPULATE_WRITE);
+#endif
   std::memset(block, 0, bytes);
   return block;
 }

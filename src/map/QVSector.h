@@ -71,7 +71,7 @@ class QVSector {
   // 32 bytes: a table of 65535 sectors fills one 2 MiB page.
   uint8_t outCount_ = 0;
   uint16_t outTargets_[kMaxOutWarps] = {};
-  uint8_t outOneWay_ = 0;  // bit k: out-warp k has no return warp
+  uint8_t outOneWay_ = 0;     // bit k: out-warp k has no return warp
   bool ownsInWarps_ = false;  // else they lie in the table's pool
   uint32_t inCount_ = 0;
   QVWarp* inWarps_ = nullptr;

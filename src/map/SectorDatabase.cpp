@@ -21,8 +21,8 @@ void loadRecord(QVSectorArray& map, uint16_t i, const unsigned char* record) {
   if (i % kProgressInterval == 0) showProgress(i);
   map.loadingSector(i).explored = record[database::kExploredAt];
   for (int slot = 0; slot < database::kSlots; ++slot) {
-    const uint16_t t =
-        database::readLittle16(record + database::kFirstSlotAt + 2 * size_t(slot));
+    const uint16_t t = database::readLittle16(record + database::kFirstSlotAt +
+                                              2 * size_t(slot));
     if (t > total) BadSector(std::to_string(t).c_str(), i, kBeyondUniverse);
     if (t != 0) map.addWarp(i, t);
   }
@@ -51,8 +51,8 @@ void loadDatabase(QVSectorArray& map, std::FILE* in) {
   while (i <= total) {
     const size_t wanted = std::min<size_t>(kBlockRecords, total - i + 1);
     const size_t got = std::fread(block, kRecordSize, wanted, in);
-    for (const unsigned char* record = block; record < block + got * kRecordSize;
-         record += kRecordSize, ++i)
+    for (const unsigned char* record = block;
+         record < block + got * kRecordSize; record += kRecordSize, ++i)
       loadRecord(map, uint16_t(i), record);
     if (got < wanted) FileError(kCannotReadSource);
   }
@@ -70,8 +70,9 @@ void saveDatabase(const QVSectorArray& map, std::FILE* out) {
     std::fill(record, record + kRecordSize, 0);
     record[database::kExploredAt] = s.explored;
     for (int slot = 0; slot < s.outCount(); ++slot)
-      database::writeLittle16(record + database::kFirstSlotAt + 2 * size_t(slot),
-                              s.outWarp(slot).sector);
+      database::writeLittle16(
+          record + database::kFirstSlotAt + 2 * size_t(slot),
+          s.outWarp(slot).sector);
     if (i % kProgressInterval == 0) showProgress(i);
     std::fwrite(record, 1, kRecordSize, out);
     if (std::ferror(out)) FileError(kCannotWriteDatabase);
