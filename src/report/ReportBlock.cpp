@@ -7,6 +7,7 @@
 #include "base/AbEnds.h"
 #include "base/Globals.h"
 #include "base/Numbers.h"
+#include "base/ZeroedTable.h"
 #include "map/QVSector.h"
 #include "search/QVBubble.h"
 
@@ -65,12 +66,12 @@ class DoorStamps {
  public:
   void stamp(const QVBubble& bubble) {
     if (door_.empty()) {
-      door_.assign(kSectorNumbers, 0);
-      backDoor_.assign(kSectorNumbers, 0);
+      door_.assign(kSectorNumbers);
+      backDoor_.assign(kSectorNumbers);
     }
     if (++stamp_ == 0) {
-      std::fill(door_.begin(), door_.end(), 0);
-      std::fill(backDoor_.begin(), backDoor_.end(), 0);
+      door_.clear();
+      backDoor_.clear();
       stamp_ = 1;
     }
     for (uint16_t s : bubble.entrances()) door_[s] = stamp_;
@@ -81,8 +82,8 @@ class DoorStamps {
 
  private:
   static constexpr size_t kSectorNumbers = size_t(UINT16_MAX) + 1;
-  std::vector<uint32_t> door_;
-  std::vector<uint32_t> backDoor_;
+  ZeroedTable<uint32_t> door_;
+  ZeroedTable<uint32_t> backDoor_;
   uint32_t stamp_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/PhaseProgress.h"
+#include "base/ZeroedTable.h"
 #include "search/QVBubble.h"
 
 namespace {
@@ -72,9 +73,9 @@ class HolderIndex {
 
  private:
   struct Chain {
-    uint32_t first = 0;
-    uint32_t last = 0;
-    uint32_t count = 0;
+    uint32_t first;
+    uint32_t last;
+    uint32_t count;
   };
   static constexpr uint32_t kChunkBits = 16;
   static constexpr uint32_t kChunkNodes = 1u << kChunkBits;
@@ -91,7 +92,7 @@ class HolderIndex {
     return used_++;
   }
 
-  std::vector<Chain> chains_;
+  ZeroedTable<Chain> chains_;
   std::vector<std::unique_ptr<Node[]>> chunks_;
   uint32_t used_ = 0;
 };
@@ -183,7 +184,7 @@ class Survivors {
   uint32_t highest_ = 0;  // the highest sector number of the set
   // Per sector number: mark_[s] == marker_ for the sectors of the bubble
   // being visited.
-  std::vector<uint32_t> mark_;
+  ZeroedTable<uint32_t> mark_;
   uint32_t marker_ = 0;
   // Per survivor, in the order found: its summary, and where its sector
   // list begins: the sectors it lacks, or its distinct sectors when it has
@@ -210,7 +211,7 @@ Survivors::Survivors(const QVBubbleSet& set, PhaseProgress* progress)
       distinct_(set.heldCount()),
       signature_(set.heldCount()),
       survives_(set.heldCount(), 0),
-      mark_(kSectorNumbers, 0),
+      mark_(kSectorNumbers),
       survivorStart_(1, 0),
       hashTable_(16, HashSlot{0, kEmptySlot}) {
   for (uint32_t i = 0; i < set.heldCount(); ++i) countSectors(i);
@@ -290,7 +291,7 @@ void Survivors::fetchMarks(const QVBubbleSet::Entry& e) const {
 // A marker no sector carries yet.
 void Survivors::freshMarker() {
   if (++marker_ != 0) return;
-  std::fill(mark_.begin(), mark_.end(), 0);
+  mark_.clear();
   marker_ = 1;
 }
 
