@@ -3,7 +3,9 @@
 // request is taken from the system in whole huge pages where it offers them
 // (transparent huge pages), so that a read far away does not also miss the
 // processor's cache of address translations; a small one, or one in a
-// build checked by AddressSanitizer, is served as any other.
+// build checked by AddressSanitizer, is served as any other. Unlike a
+// TableMemory block, what is taken is neither zeroed nor brought in ahead:
+// a growing container leaves the end of its room untouched.
 #ifndef ZARNOOK_BASE_LARGEMEMORY_H
 #define ZARNOOK_BASE_LARGEMEMORY_H
 

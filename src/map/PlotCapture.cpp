@@ -100,7 +100,7 @@ void readRoute(QVSectorArray& map, PlotLines& lines, uint16_t start,
       const uint16_t n = readSectorNumber(number);
       if (n == 0) badData(number, line, kNotAnInteger);
       if (n > map.count()) badData(token, line, kBeyondUniverse);
-      map.sector(n).explored = explored;
+      map.loadingSector(n).explored = explored;
       map.addWarp(prev, n);
       prev = n;
       if (n == destination) reached = true;

@@ -1,24 +1,65 @@
 #include "map/QVSector.h"
 
+#include <algorithm>
+#include <new>
+
 #include "base/AbEnds.h"
 #include "base/Globals.h"
 #include "base/Progress.h"
 
 QVSectorArray Globals::sectors;
 
+static_assert(sizeof(QVSector) == 32, "a sector fills half a cache line");
+
+QVSector::QVSector(const QVSector& other) { *this = other; }
+
+QVSector& QVSector::operator=(const QVSector& other) {
+  if (this == &other) return *this;
+  QVWarp* copy = other.inCount_ == 0 ? nullptr : new QVWarp[other.inCount_];
+  std::copy(other.inWarps_, other.inWarps_ + other.inCount_, copy);
+  releaseInWarps();
+  explored = other.explored;
+  outCount_ = other.outCount_;
+  std::copy(other.outTargets_, other.outTargets_ + kMaxOutWarps, outTargets_);
+  outOneWay_ = other.outOneWay_;
+  inWarps_ = copy;
+  ownsInWarps_ = copy != nullptr;
+  inCount_ = other.inCount_;
+  return *this;
+}
+
+void QVSector::releaseInWarps() {
+  if (ownsInWarps_) delete[] inWarps_;
+  inWarps_ = nullptr;
+  ownsInWarps_ = false;
+  inCount_ = 0;
+}
+
+// A sector on its own keeps its in-warps in an array of its own, one entry
+// longer at each warp.
 void QVSector::addInWarp(const QVWarp& w) {
-  if (!hasInWarp(w.sector)) inWarps_.push_back(w);
+  if (hasInWarp(w.sector)) return;
+  const uint32_t count = inCount_;
+  QVWarp* grown = new QVWarp[count + 1];
+  std::copy(inWarps_, inWarps_ + count, grown);
+  grown[count] = w;
+  releaseInWarps();
+  inWarps_ = grown;
+  ownsInWarps_ = true;
+  inCount_ = count + 1;
 }
 
 void QVSector::addOutWarp(const QVWarp& w) {
   if (hasOutWarp(w.sector)) return;
   if (outCount_ == kMaxOutWarps) FileError(kTooManyWarps);
-  outWarps_[outCount_++] = w;
+  outTargets_[outCount_] = w.sector;
+  if (w.oneWay) outOneWay_ |= uint8_t(1u << outCount_);
+  ++outCount_;
 }
 
 bool QVSector::hasInWarp(uint16_t s) const {
-  for (const QVWarp& w : inWarps_)
-    if (w.sector == s) return true;
+  for (uint32_t i = 0; i < inCount_; ++i)
+    if (inWarps_[i].sector == s) return true;
   return false;
 }
 
@@ -26,33 +67,98 @@ bool QVSector::hasOutWarp(uint16_t s) const { return outIndexOf(s) >= 0; }
 
 int QVSector::outIndexOf(uint16_t s) const {
   for (int i = 0; i < outCount_; ++i)
-    if (outWarps_[i].sector == s) return i;
+    if (outTargets_[i] == s) return i;
   return -1;
 }
 
-QVSectorArray::QVSectorArray() : items_(1) {}
+QVSectorArray::QVSectorArray() { rebuild(1); }
 
-void QVSectorArray::rebuild(uint16_t n) {
-  std::vector<QVSector> fresh(n);
-  items_.swap(fresh);
+QVSectorArray::~QVSectorArray() { destroyItems(); }
+
+void QVSectorArray::destroyItems() {
+  QVSector* table = items();
+  for (uint32_t i = count_; i > 0; --i) table[i - 1].~QVSector();
+  count_ = 0;
 }
 
-// Room for this many in-warps is made at the first: most sectors have no
-// more, and growing the list one warp at a time costs a loaded map most of
-// its allocations.
-constexpr size_t kFirstInWarps = 4;
-
-// Out-warps and in-warps are always added in pairs, so an in-warp from
-// `from` exists at `to` exactly when `from` already has the out-warp. Testing
-// the short out-warp list spares a search of a long in-warp list.
+// The sectors are made in memory that is already zero, in one block, so
+// that a table of the whole universe costs a handful of page faults.
+void QVSectorArray::rebuild(uint16_t n) {
+  destroyItems();
+  memory_ = TableMemory();
+  inWarpPool_ = TableMemory();
+  memory_ = TableMemory(size_t(n) * sizeof(QVSector));
+  QVSector* table = items();
+  for (uint32_t i = 0; i < n; ++i) new (table + i) QVSector;
+  count_ = n;
+  warpsAscending_ = true;
+  lastFrom_ = 0;
+  std::vector<uint32_t>().swap(warpLog_);
+  inWarpsReady_ = true;
+}
 
 void QVSectorArray::addWarp(uint16_t from, uint16_t to) {
-  QVSector& source = sector(from);
+  QVSector& source = loadingSector(from);
   if (source.hasOutWarp(to)) return;
-  source.addOutWarp(QVWarp{to, false});
-  std::vector<QVWarp>& in = sector(to).inWarps_;
-  if (in.empty()) in.reserve(kFirstInWarps);
-  in.push_back(QVWarp{from, false});
+  if (source.outCount_ == QVSector::kMaxOutWarps) FileError(kTooManyWarps);
+  noteWarp(from, to);
+  source.outTargets_[source.outCount_++] = to;
+  inWarpsReady_ = false;
+}
+
+// Called before the warp joins its sector's list, so that the warps
+// logged when the order first breaks are exactly the earlier ones.
+void QVSectorArray::noteWarp(uint16_t from, uint16_t to) {
+  if (warpsAscending_) {
+    if (from >= lastFrom_) {
+      lastFrom_ = from;
+      return;
+    }
+    forEachWarpInOrder([this](uint16_t earlierFrom, uint16_t earlierTo) {
+      warpLog_.push_back(uint32_t(earlierFrom) << 16 | earlierTo);
+    });
+    warpsAscending_ = false;
+  }
+  warpLog_.push_back(uint32_t(from) << 16 | to);
+}
+
+template <class Visit>
+void QVSectorArray::forEachWarpInOrder(Visit visit) const {
+  if (!warpsAscending_) {
+    for (const uint32_t warp : warpLog_)
+      visit(uint16_t(warp >> 16), uint16_t(warp & 0xFFFFu));
+    return;
+  }
+  const QVSector* table = items();
+  for (uint32_t from = 1; from <= count_; ++from) {
+    const QVSector& source = table[from - 1];
+    for (int k = 0; k < source.outCount_; ++k)
+      visit(uint16_t(from), source.outTargets_[k]);
+  }
+}
+
+// Two passes over the warps in the order they were added: the first counts
+// each sector's in-warps, which gives every list its place in one pool; the
+// second fills the lists in that order.
+void QVSectorArray::layOutInWarps() const {
+  QVSector* table = items();
+  for (uint32_t i = 0; i < count_; ++i) table[i].releaseInWarps();
+  forEachWarpInOrder(
+      [table](uint16_t, uint16_t to) { ++table[to - 1u].inCount_; });
+  size_t warps = 0;
+  for (uint32_t i = 0; i < count_; ++i) warps += table[i].inCount_;
+  inWarpPool_ = TableMemory(warps * sizeof(QVWarp));
+  QVWarp* next = static_cast<QVWarp*>(inWarpPool_.data());
+  for (uint32_t i = 0; i < count_; ++i) {
+    table[i].inWarps_ = next;
+    next += table[i].inCount_;
+    table[i].inCount_ = 0;
+  }
+  forEachWarpInOrder([table](uint16_t from, uint16_t to) {
+    QVSector& target = table[to - 1u];
+    target.inWarps_[target.inCount_++] = QVWarp{from, false};
+  });
+  inWarpsReady_ = true;
 }
 
 // A warp has a return warp when the sector's own lists hold the opposite
@@ -75,7 +181,6 @@ void QVSectorArray::setOneWayStatus() {
         in.oneWay = true;
       }
     }
-    for (int k = 0; k < s.outCount(); ++k)
-      s.outWarp(k).oneWay = !(returned >> k & 1u);
+    s.outOneWay_ = uint8_t(~returned & ((1u << s.outCount_) - 1u));
   }
 }

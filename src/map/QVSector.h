@@ -11,6 +11,12 @@
 // readers, the writer and the search are thin entry points, each defined in
 // the unit of its concern: SectorDataFile, PlotCapture and SectorDatabase
 // here in the map, BubbleSearch in the search.
+//
+// The table keeps what its sources give, the out-warps, and lays out every
+// sector's in-warp list from them, all in one pool, the first time a sector
+// is asked for after warps were added: a run that only loads and saves the
+// map never needs them, and one pass over all warps is far cheaper than
+// adding each in-warp to a sector somewhere else in memory as it comes.
 #ifndef ZARNOOK_MAP_QVSECTOR_H
 #define ZARNOOK_MAP_QVSECTOR_H
 
@@ -18,6 +24,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/TableMemory.h"
 #include "map/QVWarp.h"
 
 class QVBubbleSet;
@@ -26,11 +33,20 @@ class QVSector {
  public:
   static constexpr int kMaxOutWarps = 6;
 
-  // Adds an in-warp unless one from the same sector is present.
+  QVSector() = default;
+  ~QVSector() { releaseInWarps(); }
+  // Copies are deep: the copy owns its own in-warp list.
+  QVSector(const QVSector& other);
+  QVSector& operator=(const QVSector& other);
+
+  // Adds an in-warp unless one from the same sector is present. In a table
+  // the in-warps are those of the warps added with QVSectorArray::addWarp;
+  // this is for a sector on its own.
   void addInWarp(const QVWarp& w);
   // Adds an out-warp unless one to the same sector is present. A seventh
   // distinct out-warp ends the run with FileError(205): the sources disagree
-  // about the universe.
+  // about the universe. In a table, add warps with QVSectorArray::addWarp,
+  // which keeps both lists paired.
   void addOutWarp(const QVWarp& w);
   bool hasInWarp(uint16_t s) const;
   bool hasOutWarp(uint16_t s) const;
@@ -38,37 +54,63 @@ class QVSector {
   int outIndexOf(uint16_t s) const;
 
   int outCount() const { return outCount_; }
-  const QVWarp& outWarp(int i) const { return outWarps_[i]; }
-  QVWarp& outWarp(int i) { return outWarps_[i]; }
-  size_t inCount() const { return inWarps_.size(); }
+  QVWarp outWarp(int i) const {
+    return QVWarp{outTargets_[i], (outOneWay_ >> i & 1u) != 0};
+  }
+  size_t inCount() const { return inCount_; }
   const QVWarp& inWarp(size_t i) const { return inWarps_[i]; }
   QVWarp& inWarp(size_t i) { return inWarps_[i]; }
 
   unsigned char explored = 0;
 
  private:
-  friend class QVSectorArray;  // adds paired warps without a list search
+  friend class QVSectorArray;  // keeps the lists of the sectors it holds
 
-  QVWarp outWarps_[kMaxOutWarps];
+  void releaseInWarps();
+
+  // 32 bytes: a table of 65535 sectors fills one 2 MiB page.
   uint8_t outCount_ = 0;
-  std::vector<QVWarp> inWarps_;
+  uint16_t outTargets_[kMaxOutWarps] = {};
+  uint8_t outOneWay_ = 0;     // bit k: out-warp k has no return warp
+  bool ownsInWarps_ = false;  // else they lie in the table's pool
+  uint32_t inCount_ = 0;
+  QVWarp* inWarps_ = nullptr;
 };
 
 class QVSectorArray {
  public:
   // A table of one empty sector.
   QVSectorArray();
+  ~QVSectorArray();
+  QVSectorArray(const QVSectorArray&) = delete;
+  QVSectorArray& operator=(const QVSectorArray&) = delete;
 
   // Replaces the table with `n` empty sectors.
   void rebuild(uint16_t n);
 
-  uint16_t count() const { return uint16_t(items_.size()); }
-  // Sector by number, 1 to count().
-  QVSector& sector(uint16_t number) { return items_[number - 1u]; }
-  const QVSector& sector(uint16_t number) const { return items_[number - 1u]; }
+  uint16_t count() const { return count_; }
+  // Sector by number, 1 to count(), with its in-warp list. The first call
+  // after warps were added lays out every sector's list again, so a caller
+  // that interleaves adding warps and reading sectors uses loadingSector.
+  QVSector& sector(uint16_t number) {
+    readyInWarps();
+    return items()[number - 1u];
+  }
+  const QVSector& sector(uint16_t number) const {
+    readyInWarps();
+    return items()[number - 1u];
+  }
+  // Sector by number for the readers and the writer, which use only its
+  // out-warps and explored flag: its in-warp list is not brought up to date.
+  QVSector& loadingSector(uint16_t number) { return items()[number - 1u]; }
+  const QVSector& loadingSector(uint16_t number) const {
+    return items()[number - 1u];
+  }
 
   // Adds the warp from -> to as an out-warp of `from` and the matching
-  // in-warp of `to`, both two-way. Both numbers must be in the table.
+  // in-warp of `to`, both two-way, unless `from` has it already. A seventh
+  // distinct out-warp ends the run with FileError(205). Both numbers must be
+  // in the table.
   void addWarp(uint16_t from, uint16_t to);
 
   // Marks each warp one-way when the sector's own lists hold no warp in the
@@ -101,7 +143,30 @@ class QVSectorArray {
   void findBubbles(QVBubbleSet& prospects);
 
  private:
-  std::vector<QVSector> items_;
+  QVSector* items() const { return static_cast<QVSector*>(memory_.data()); }
+  void destroyItems();
+  void noteWarp(uint16_t from, uint16_t to);
+  template <class Visit>
+  void forEachWarpInOrder(Visit visit) const;
+  void readyInWarps() const {
+    if (!inWarpsReady_) layOutInWarps();
+  }
+  void layOutInWarps() const;
+
+  TableMemory memory_;  // count_ sectors
+  uint16_t count_ = 0;
+
+  // The order the warps were added in, which is the order of every in-warp
+  // list. While they come from sectors in ascending order (a database, a
+  // sorted sector data file) it is the order of the table's own out-warp
+  // lists, sector by sector, and nothing is kept; from the first warp out of
+  // that order, every warp is logged (from << 16 | to).
+  bool warpsAscending_ = true;
+  uint16_t lastFrom_ = 0;
+  std::vector<uint32_t> warpLog_;
+
+  mutable TableMemory inWarpPool_;
+  mutable bool inWarpsReady_ = true;
 };
 
 #endif

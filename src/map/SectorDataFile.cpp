@@ -27,7 +27,7 @@ void loadSectorDataFile(QVSectorArray& map, std::FILE* in) {
     if (s > map.count())
       badData(tokens[0], reader.number(), kBeyondUniverse);
     if (++sectorLines % kProgressInterval == 0) showProgress(s);
-    map.sector(s).explored = 1;
+    map.loadingSector(s).explored = 1;
     for (size_t k = 1; k < tokens.size(); ++k)
       map.addWarp(s, checkedSector(tokens[k], reader.number(), map.count()));
   }
