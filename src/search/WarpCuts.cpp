@@ -4,251 +4,357 @@
 
 #include "search/SearchMap.h"
 
-// The strongly connected components of the map (Tarjan's algorithm, with
-// an explicit stack): each sector's component, and the sectors of each
-// component together.
-class WarpCuts::Components {
- public:
-  explicit Components(const SearchMap& map)
-      : map_(map),
-        found_(size_t(map.count()) + 1, 0),
-        low_(size_t(map.count()) + 1, 0),
-        component_(size_t(map.count()) + 1, kOpen) {
-    for (uint32_t s = 1; s <= map.count(); ++s)
-      if (found_[s] == 0) search(uint16_t(s));
-  }
+// The construction reads the map twice: once to find its strongly
+// connected components, once to copy each component's own warps into a
+// compact graph numbered by the members' places in it. Both dominator trees
+// are then computed on that compact graph alone. On a large map almost
+// every step goes to an unrelated sector, so the work is mostly waiting for
+// memory: small numbers packed side by side, and one block for every table
+// (a few page faults, not one for each 4 KB), keep that waiting short.
 
-  uint32_t count() const { return uint32_t(starts_.size()); }
-  uint16_t of(uint16_t s) const { return uint16_t(component_[s]); }
-  // The sectors of component c, the first of them its root.
-  const uint16_t* begin(uint32_t c) const { return members_.data() + starts_[c]; }
-  const uint16_t* end(uint32_t c) const {
-    return members_.data() + (c + 1 < count() ? starts_[c + 1] : members_.size());
+namespace {
+
+// Lays arrays out one after another in one block: measured first with no
+// block, then placed in a block of the size measured.
+class Carving {
+ public:
+  explicit Carving(void* block) : base_(static_cast<char*>(block)) {}
+
+  template <typename T>
+  T* take(size_t n) {
+    used_ = (used_ + alignof(T) - 1) / alignof(T) * alignof(T);
+    T* const at = base_ == nullptr ? nullptr : reinterpret_cast<T*>(base_ + used_);
+    used_ += n * sizeof(T);
+    return at;
   }
+  size_t used() const { return used_; }
 
  private:
-  static constexpr uint32_t kOpen = UINT32_MAX;
+  char* base_;
+  size_t used_ = 0;
+};
 
+}  // namespace
+
+// Every table of the construction, in one block.
+struct WarpCuts::Tables {
+  // Per sector, while the components are found: the order of discovery
+  // (0 = not yet found), the low point, 1 + the component once it is
+  // closed (0 while open), and the sector's place among its members.
+  struct Sector {
+    uint16_t found, low, component, place;
+  };
   struct Frame {
     uint16_t sector;
-    int next;
+    uint8_t next;
+  };
+  // Per member of a component, by depth-first number (0 = none): the
+  // member's place, and the state of Lengauer and Tarjan's algorithm but
+  // for its forest.
+  struct Vertex {
+    uint16_t member, parent, semi, idom, bucketHead, bucketNext;
+  };
+  // The forest, which every step reads, kept small and apart: each
+  // vertex's ancestor (0 = a root), its label, and the label's
+  // semidominator.
+  struct Link {
+    uint16_t ancestor, label, labelSemi;
+  };
+  struct Walk {
+    uint16_t member;
+    uint32_t next;
   };
 
+  // Room for a map of `count` sectors with `warps` warps.
+  Tables(Carving& carving, uint32_t count, size_t warps) {
+    const size_t sectors = size_t(count) + 1;
+    nodes = carving.take<Node>(sectors);
+    sector = carving.take<Sector>(sectors);
+    frames = carving.take<Frame>(sectors);
+    stack = carving.take<uint16_t>(sectors);
+    members = carving.take<uint16_t>(sectors);
+    starts = carving.take<uint32_t>(sectors + 1);
+    outStart = carving.take<uint32_t>(sectors + 1);
+    inStart = carving.take<uint32_t>(sectors + 1);
+    outWarps = carving.take<uint16_t>(warps);
+    inWarps = carving.take<uint16_t>(warps);
+    vertices = carving.take<Vertex>(sectors);
+    links = carving.take<Link>(sectors);
+    number = carving.take<uint16_t>(sectors);
+    walk = carving.take<Walk>(sectors);
+  }
+
+  Node* nodes;
+  Sector* sector;
+  Frame* frames;
+  uint16_t* stack;
+  uint16_t* members;     // grouped by component, each in order of discovery
+  uint32_t* starts;      // where each component's members begin
+  uint32_t* outStart;    // per place in the current component
+  uint32_t* inStart;
+  uint16_t* outWarps;    // the component's warps, as places
+  uint16_t* inWarps;
+  Vertex* vertices;
+  Link* links;
+  uint16_t* number;      // depth-first number, by place
+  Walk* walk;
+};
+
+// The strongly connected components of the map (Tarjan's algorithm, with an
+// explicit stack). When a component closes, its members lie on top of the
+// stack in order of discovery, its root first.
+class WarpCuts::Components {
+ public:
+  Components(const SearchMap& map, Tables& tables) : map_(map), t_(tables) {
+    for (uint32_t s = 1; s <= map.count(); ++s)
+      if (t_.sector[s].found == 0) search(uint16_t(s));
+    t_.starts[count_] = uint32_t(map.count());
+  }
+
+  uint32_t count() const { return count_; }
+
+ private:
   void search(uint16_t root) {
-    frames_.assign(1, Frame{root, 0});
+    uint32_t depth = 0;
+    t_.frames[depth++] = Tables::Frame{root, 0};
     open(root);
-    while (!frames_.empty()) {
-      Frame& top = frames_.back();
+    while (depth > 0) {
+      Tables::Frame& top = t_.frames[depth - 1];
       const uint16_t s = top.sector;
       const SearchMap::Node& node = map_.node(s);
       if (top.next < node.outCount) {
         const uint16_t t = node.out[top.next++];
-        if (found_[t] == 0) {
+        const Tables::Sector& target = t_.sector[t];
+        if (target.found == 0) {
           open(t);
-          frames_.push_back(Frame{t, 0});
-        } else if (component_[t] == kOpen) {
-          low_[s] = std::min(low_[s], found_[t]);
+          t_.frames[depth++] = Tables::Frame{t, 0};
+        } else if (target.component == 0) {
+          t_.sector[s].low = std::min(t_.sector[s].low, target.found);
         }
         continue;
       }
-      frames_.pop_back();
-      if (!frames_.empty()) {
-        const uint16_t parent = frames_.back().sector;
-        low_[parent] = std::min(low_[parent], low_[s]);
+      --depth;
+      if (depth > 0) {
+        uint16_t& low = t_.sector[t_.frames[depth - 1].sector].low;
+        low = std::min(low, t_.sector[s].low);
       }
-      if (low_[s] == found_[s]) close(s);
+      if (t_.sector[s].low == t_.sector[s].found) close(s);
     }
   }
 
   void open(uint16_t s) {
-    found_[s] = low_[s] = ++counter_;
-    stack_.push_back(s);
+    t_.sector[s].found = t_.sector[s].low = uint16_t(++found_);
+    t_.stack[height_++] = s;
   }
 
-  // Pops the component whose first sector is s off the stack; s is put
-  // first, as its root.
+  // Moves the component whose root is s off the stack.
   void close(uint16_t s) {
-    const uint32_t c = count();
-    starts_.push_back(uint32_t(members_.size()));
-    members_.push_back(s);
-    for (;;) {
-      const uint16_t t = stack_.back();
-      stack_.pop_back();
-      component_[t] = c;
-      if (t == s) break;
-      members_.push_back(t);
+    uint32_t bottom = height_;
+    while (t_.stack[--bottom] != s) {
     }
+    const uint32_t first = placed_;
+    t_.starts[count_] = first;
+    for (uint32_t k = bottom; k < height_; ++k) {
+      const uint16_t member = t_.stack[k];
+      t_.sector[member].component = uint16_t(count_ + 1);
+      t_.sector[member].place = uint16_t(k - bottom);
+      t_.nodes[member] = Node{uint16_t(count_), {0, 0}, {1, 1}};
+      t_.members[placed_++] = member;
+    }
+    height_ = bottom;
+    ++count_;
   }
 
   const SearchMap& map_;
-  std::vector<uint32_t> found_;  // order of discovery; 0 = not yet found
-  std::vector<uint32_t> low_;
-  std::vector<uint32_t> component_;
-  uint32_t counter_ = 0;
-  std::vector<Frame> frames_;
-  std::vector<uint16_t> stack_;
-  std::vector<uint32_t> starts_;
-  std::vector<uint16_t> members_;
+  Tables& t_;
+  uint32_t found_ = 0;
+  uint32_t height_ = 0;
+  uint32_t placed_ = 0;
+  uint32_t count_ = 0;
 };
 
-// The dominator tree of one component from its root, along the warps or
-// against them (Lengauer and Tarjan's algorithm, in its simple form with
-// path compression). The component is strongly connected, so its root
-// reaches every member either way without leaving it. Sectors are numbered
-// in the order a depth-first search finds them; every array but number_ is
-// indexed by that number, and 0 is no sector.
+// The dominator trees of one component from its root, along the warps and
+// against them (Lengauer and Tarjan's algorithm, in its simple form, its
+// paths shortened by halving), on a copy of the component's own warps that names
+// each member by its place. The component is strongly connected, so its
+// root reaches every member either way without leaving it.
 class WarpCuts::Dominators {
  public:
-  Dominators(const SearchMap& map, const Components& components)
-      : map_(map), components_(components), number_(size_t(map.count()) + 1) {
-    const size_t room = size_t(map.count()) + 1;
-    for (std::vector<uint32_t>* array :
-         {&sector_, &parent_, &semi_, &idom_, &ancestor_, &label_,
-          &bucketHead_, &bucketNext_})
-      array->assign(room, 0);
+  Dominators(const SearchMap& map, Tables& tables, uint32_t component)
+      : map_(map), t_(tables), component_(component),
+        members_(t_.members + t_.starts[component]),
+        count_(t_.starts[component + 1] - t_.starts[component]) {
+    copyWarps();
   }
 
-  // Fills in order[direction] and size[direction] of every member of
-  // component c.
-  void build(uint32_t c, Direction direction, std::vector<Node>& nodes) {
-    direction_ = direction;
-    component_ = c;
-    const uint32_t n = number(*components_.begin(c));
-    for (uint32_t w = n; w >= 2; --w) {
-      forEachPredecessor(uint16_t(sector_[w]), [&](uint16_t p) {
-        const uint32_t u = eval(number_[p]);
-        if (semi_[u] < semi_[w]) semi_[w] = semi_[u];
-      });
-      bucketNext_[w] = bucketHead_[semi_[w]];
-      bucketHead_[semi_[w]] = w;
-      const uint32_t p = parent_[w];
-      ancestor_[w] = p;
-      for (uint32_t v = bucketHead_[p]; v != 0; v = bucketNext_[v]) {
-        const uint32_t u = eval(v);
-        idom_[v] = semi_[u] < semi_[v] ? u : p;
-      }
-      bucketHead_[p] = 0;
-    }
-    for (uint32_t w = 2; w <= n; ++w)
-      if (idom_[w] != semi_[w]) idom_[w] = idom_[idom_[w]];
-    place(n, direction, nodes);
+  // Fills in order[direction] and size[direction] of every member.
+  void build(Direction direction) {
+    const bool along = direction == kFromRoot;
+    number(along ? t_.outStart : t_.inStart, along ? t_.outWarps : t_.inWarps);
+    computeDominators(along ? t_.inStart : t_.outStart,
+                      along ? t_.inWarps : t_.outWarps);
+    place(direction);
   }
 
  private:
-  // The next sectors of the search from s: along the warps from the root,
-  // against them to it; the previous ones the other way round.
-  template <typename Visit>
-  void forEachSuccessor(uint16_t s, Visit visit) const {
-    forEachAcross(s, direction_ == kFromRoot, visit);
-  }
+  using Vertex = Tables::Vertex;
 
-  template <typename Visit>
-  void forEachPredecessor(uint16_t s, Visit visit) const {
-    forEachAcross(s, direction_ == kToRoot, visit);
-  }
-
-  // The members of the component that s warps to, or that warp to s.
-  template <typename Visit>
-  void forEachAcross(uint16_t s, bool alongWarps, Visit visit) const {
-    const SearchMap::Node& node = map_.node(s);
-    if (alongWarps) {
-      for (int k = 0; k < node.outCount; ++k) visitInside(node.out[k], visit);
-    } else {
+  // The warps between members, as lists of places in both directions.
+  void copyWarps() {
+    const uint16_t inside = uint16_t(component_ + 1);
+    uint32_t outs = 0, ins = 0;
+    for (uint32_t i = 0; i < count_; ++i) {
+      t_.outStart[i] = outs;
+      t_.inStart[i] = ins;
+      const SearchMap::Node& node = map_.node(members_[i]);
+      for (int k = 0; k < node.outCount; ++k) {
+        const Tables::Sector& target = t_.sector[node.out[k]];
+        if (target.component == inside && target.place != i)
+          t_.outWarps[outs++] = target.place;
+      }
       const uint16_t* sources = map_.inSources(node);
-      for (uint32_t k = 0; k < node.inCount; ++k) visitInside(sources[k], visit);
+      for (uint32_t k = 0; k < node.inCount; ++k) {
+        const Tables::Sector& source = t_.sector[sources[k]];
+        if (source.component == inside && source.place != i)
+          t_.inWarps[ins++] = source.place;
+      }
+    }
+    t_.outStart[count_] = outs;
+    t_.inStart[count_] = ins;
+  }
+
+  // Numbers the members depth-first from the root (place 0) over the given
+  // lists, recording each one's parent in the search tree.
+  void number(const uint32_t* start, const uint16_t* next) {
+    std::fill(t_.number, t_.number + count_, uint16_t(0));
+    uint32_t numbered = 0;
+    uint32_t depth = 0;
+    auto visit = [&](uint16_t member, uint32_t parent) {
+      const uint16_t w = uint16_t(++numbered);
+      t_.number[member] = w;
+      t_.vertices[w] = Vertex{member, uint16_t(parent), w, 0, 0, 0};
+      t_.links[w] = Tables::Link{0, w, w};
+      t_.walk[depth++] = Tables::Walk{member, start[member]};
+    };
+    visit(0, 0);
+    while (depth > 0) {
+      Tables::Walk& top = t_.walk[depth - 1];
+      if (top.next == start[top.member + 1]) {
+        --depth;
+        continue;
+      }
+      const uint16_t t = next[top.next++];
+      if (t_.number[t] == 0) visit(t, t_.number[top.member]);
     }
   }
 
-  template <typename Visit>
-  void visitInside(uint16_t s, Visit visit) const {
-    if (components_.of(s) == component_) visit(s);
+  // Semidominators in reverse depth-first order, each vertex's immediate
+  // dominator decided, or deferred, once its parent's bucket is emptied;
+  // the deferred ones are settled in a last pass in depth-first order.
+  void computeDominators(const uint32_t* start, const uint16_t* previous) {
+    Vertex* const v = t_.vertices;
+    Tables::Link* const link = t_.links;
+    for (uint32_t w = count_; w >= 2; --w) {
+      uint16_t semi = v[w].semi;
+      for (uint32_t k = start[v[w].member]; k < start[v[w].member + 1]; ++k)
+        semi = std::min(semi, leastSemiAbove(t_.number[previous[k]]));
+      v[w].semi = semi;
+      v[w].bucketNext = v[semi].bucketHead;
+      v[semi].bucketHead = uint16_t(w);
+      const uint32_t p = v[w].parent;
+      link[w] = Tables::Link{uint16_t(p), uint16_t(w), semi};
+      for (uint32_t b = v[p].bucketHead; b != 0; b = v[b].bucketNext) {
+        const Tables::Link least = leastOnPath(b);
+        v[b].idom = least.labelSemi < v[b].semi ? least.label : uint16_t(p);
+      }
+      v[p].bucketHead = 0;
+    }
+    for (uint32_t w = 2; w <= count_; ++w)
+      if (v[w].idom != v[w].semi) v[w].idom = v[v[w].idom].idom;
   }
 
-  // Numbers the component depth-first from `root`; returns how many.
-  uint32_t number(uint16_t root) {
-    for (const uint16_t* s = components_.begin(component_);
-         s != components_.end(component_); ++s)
-      number_[*s] = 0;
-    uint32_t count = 0;
-    stack_.assign(1, root);
-    parents_.assign(1, 0);
-    while (!stack_.empty()) {
-      const uint16_t s = stack_.back();
-      const uint32_t parent = parents_.back();
-      stack_.pop_back();
-      parents_.pop_back();
-      if (number_[s] != 0) continue;
-      const uint32_t w = ++count;
-      number_[s] = w;
-      sector_[w] = s;
-      parent_[w] = parent;
-      semi_[w] = label_[w] = w;
-      idom_[w] = ancestor_[w] = bucketHead_[w] = 0;
-      forEachSuccessor(s, [&](uint16_t t) {
-        if (number_[t] == 0) {
-          stack_.push_back(t);
-          parents_.push_back(w);
+  // The least semidominator on the forest's path above x, x included: a
+  // vertex not yet in the forest has not been looked at, and is its own.
+  uint16_t leastSemiAbove(uint32_t x) {
+    if (t_.links[x].ancestor == 0) return uint16_t(x);
+    return leastOnPath(x).labelSemi;
+  }
+
+  // The vertex of least semidominator on the forest's path from x (in the
+  // forest) up to its root, the root left out. A vertex's label stands for
+  // the stretch from it up to its ancestor; on the way up, each vertex is
+  // pointed at its grandparent and its label made to cover both steps
+  // (path halving), so that later walks are short.
+  Tables::Link leastOnPath(uint32_t x) {
+    Tables::Link* const link = t_.links;
+    Tables::Link least = link[x];
+    for (uint32_t y = x; link[y].ancestor != 0;) {
+      Tables::Link& here = link[y];
+      const Tables::Link& above = link[here.ancestor];
+      if (above.ancestor != 0) {
+        if (above.labelSemi < here.labelSemi) {
+          here.label = above.label;
+          here.labelSemi = above.labelSemi;
         }
-      });
+        here.ancestor = above.ancestor;
+      }
+      if (here.labelSemi < least.labelSemi) least = here;
+      y = here.ancestor;
     }
-    return count;
-  }
-
-  // The member of the compressed path above v with the least semidominator.
-  uint32_t eval(uint32_t v) {
-    if (ancestor_[v] == 0) return v;
-    path_.clear();
-    for (uint32_t x = v; ancestor_[ancestor_[x]] != 0; x = ancestor_[x])
-      path_.push_back(x);
-    for (auto x = path_.rbegin(); x != path_.rend(); ++x) {
-      const uint32_t a = ancestor_[*x];
-      if (semi_[label_[a]] < semi_[label_[*x]]) label_[*x] = label_[a];
-      ancestor_[*x] = ancestor_[a];
-    }
-    return label_[v];
+    return least;
   }
 
   // Each member's place in the preorder of the tree and its subtree's
-  // size; a dominator is always numbered before the sectors it dominates.
-  void place(uint32_t n, Direction direction, std::vector<Node>& nodes) {
-    std::vector<uint32_t>& size = bucketNext_;  // free again by now
-    std::vector<uint32_t>& next = ancestor_;
-    for (uint32_t w = 1; w <= n; ++w) size[w] = 1;
-    for (uint32_t w = n; w >= 2; --w) size[idom_[w]] += size[w];
-    for (uint32_t w = 1; w <= n; ++w) {
-      Node& node = nodes[sector_[w]];
-      const uint32_t order = w == 1 ? 0 : next[idom_[w]];
-      if (w > 1) next[idom_[w]] += size[w];
-      next[w] = order + 1;
+  // size; a dominator is always numbered before the vertices it dominates.
+  void place(Direction direction) {
+    Vertex* const v = t_.vertices;
+    // Free again by now: the subtree sizes, and where the next child of
+    // each vertex goes.
+    auto size = [v](uint32_t w) -> uint16_t& { return v[w].bucketNext; };
+    auto next = [v](uint32_t w) -> uint16_t& { return v[w].bucketHead; };
+    for (uint32_t w = 1; w <= count_; ++w) size(w) = 1;
+    for (uint32_t w = count_; w >= 2; --w)
+      size(v[w].idom) = uint16_t(size(v[w].idom) + size(w));
+    for (uint32_t w = 1; w <= count_; ++w) {
+      uint32_t order = 0;
+      if (w > 1) {
+        order = next(v[w].idom);
+        next(v[w].idom) = uint16_t(order + size(w));
+      }
+      next(w) = uint16_t(order + 1);
+      Node& node = t_.nodes[members_[v[w].member]];
       node.order[direction] = uint16_t(order);
-      node.size[direction] = uint16_t(size[w]);
+      node.size[direction] = size(w);
     }
   }
 
   const SearchMap& map_;
-  const Components& components_;
-  Direction direction_ = kFromRoot;
-  uint32_t component_ = 0;
-  std::vector<uint32_t> number_;  // by sector
-  std::vector<uint32_t> sector_, parent_, semi_, idom_, ancestor_, label_;
-  std::vector<uint32_t> bucketHead_, bucketNext_;
-  std::vector<uint16_t> stack_;
-  std::vector<uint32_t> parents_;
-  std::vector<uint32_t> path_;
+  Tables& t_;
+  const uint32_t component_;
+  const uint16_t* const members_;
+  const uint32_t count_;
 };
 
-WarpCuts::WarpCuts(const SearchMap& map)
-    : map_(map), nodes_(size_t(map.count()) + 1) {
-  const Components components(map);
-  Dominators dominators(map, components);
+WarpCuts::WarpCuts(const SearchMap& map) : map_(map) {
+  size_t warps = 0;
+  for (uint32_t s = 1; s <= map.count(); ++s)
+    warps += std::max<size_t>(map.node(uint16_t(s)).outCount,
+                              map.node(uint16_t(s)).inCount);
+  Carving measure(nullptr);
+  const Tables measured(measure, map.count(), warps);
+  memory_ = TableMemory(measure.used());
+  Carving carving(memory_.data());
+  Tables tables(carving, map.count(), warps);
+  nodes_ = tables.nodes;
+  const Components components(map, tables);
   roots_.resize(components.count());
   for (uint32_t c = 0; c < components.count(); ++c) {
-    roots_[c] = *components.begin(c);
-    for (const uint16_t* s = components.begin(c); s != components.end(c); ++s)
-      nodes_[*s].component = uint16_t(c);
-    if (components.end(c) - components.begin(c) < 3) continue;
-    dominators.build(c, kFromRoot, nodes_);
-    dominators.build(c, kToRoot, nodes_);
+    const uint16_t* members = tables.members + tables.starts[c];
+    roots_[c] = members[0];
+    if (tables.starts[c + 1] - tables.starts[c] < 3) continue;
+    Dominators dominators(map, tables, c);
+    dominators.build(kFromRoot);
+    dominators.build(kToRoot);
   }
 }
 

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/TableMemory.h"
+
 class SearchMap;
 
 class WarpCuts {
@@ -41,11 +43,12 @@ class WarpCuts {
   // the component, as its place in the tree's preorder and the size of its
   // subtree, so that "d dominates v" is one interval test.
   struct Node {
-    uint16_t component = 0;
-    uint16_t order[2] = {0, 0};
-    uint16_t size[2] = {1, 1};
+    uint16_t component;
+    uint16_t order[2];
+    uint16_t size[2];
   };
 
+  struct Tables;
   class Components;
   class Dominators;
 
@@ -56,7 +59,8 @@ class WarpCuts {
   }
 
   const SearchMap& map_;
-  std::vector<Node> nodes_;
+  TableMemory memory_;  // the nodes, and the tables of the construction
+  const Node* nodes_ = nullptr;  // by sector
   std::vector<uint16_t> roots_;  // by component
 };
 
