@@ -11,6 +11,7 @@
 namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kCacheLine = 64;
 
 void* hugePageBlock(size_t bytes) {
   const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
@@ -27,11 +28,18 @@ void* hugePageBlock(size_t bytes) {
   return block;
 }
 
+void* cacheLineBlock(size_t bytes) {
+  const size_t rounded = (bytes + kCacheLine - 1) / kCacheLine * kCacheLine;
+  void* block = std::aligned_alloc(kCacheLine, rounded);
+  if (block != nullptr) std::memset(block, 0, rounded);
+  return block;
+}
+
 }  // namespace
 
 TableMemory::TableMemory(size_t bytes) {
   if (bytes == 0) return;
-  data_ = bytes >= kHugePage / 2 ? hugePageBlock(bytes) : std::calloc(bytes, 1);
+  data_ = bytes >= kHugePage / 8 ? hugePageBlock(bytes) : cacheLineBlock(bytes);
   if (data_ == nullptr) OutOfMemory();
 }
 

@@ -4,7 +4,9 @@
 // uncharted is looked up in a small table made first, so that no step
 // reads a sector elsewhere in the large one.
 SearchMap::SearchMap(const QVSectorArray& map, bool avoidUnexplored)
-    : nodes_(size_t(map.count()) + 1) {
+    : count_(map.count()),
+      memory_(sizeof(Node) * (size_t(map.count()) + 1)),
+      nodes_(static_cast<Node*>(memory_.data())) {
   // With /a every unexplored sector is uncharted; otherwise a member is
   // uncharted when nothing at all is known of it, and a warp target when
   // it leads nowhere.

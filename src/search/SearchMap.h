@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/TableMemory.h"
 #include "map/QVSector.h"
 
 // What the growth reads of each sector, copied into one compact table so
@@ -36,7 +37,7 @@ class SearchMap {
   // otherwise only sectors of which nothing is known.
   SearchMap(const QVSectorArray& map, bool avoidUnexplored);
 
-  uint16_t count() const { return uint16_t(nodes_.size() - 1); }
+  uint16_t count() const { return count_; }
   const Node& node(uint16_t s) const { return nodes_[s]; }
   // Whether a growth fails as soon as it processes the sector.
   bool endsGrowth(uint16_t s) const {
@@ -49,7 +50,9 @@ class SearchMap {
   }
 
  private:
-  std::vector<Node> nodes_;
+  uint16_t count_;
+  TableMemory memory_;  // the nodes: one for each sector, and one unused
+  Node* nodes_;
   std::vector<uint16_t> farSources_;
 };
 

@@ -15,9 +15,13 @@ bool isTwoWayEdge(const SearchMap::Node& node, uint16_t self, int k) {
 }  // namespace
 
 TwoWayCuts::TwoWayCuts(const SearchMap& map)
-    : map_(map), nodes_(size_t(map.count()) + 1) {
-  for (uint32_t s = 1; s <= map.count(); ++s)
-    nodes_[s].failing = map.endsGrowth(uint16_t(s)) ? 1 : 0;
+    : map_(map),
+      memory_(sizeof(Node) * (size_t(map.count()) + 1)),
+      nodes_(static_cast<Node*>(memory_.data())) {
+  for (uint32_t s = 0; s <= map.count(); ++s) {
+    nodes_[s] = Node();
+    nodes_[s].failing = s > 0 && map.endsGrowth(uint16_t(s)) ? 1 : 0;
+  }
   for (uint32_t s = 1; s <= map.count(); ++s)
     if (nodes_[s].found == 0) search(uint16_t(s));
 }

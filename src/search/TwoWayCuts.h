@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/TableMemory.h"
 #include "map/QVSector.h"
 
 class SearchMap;
@@ -77,7 +78,8 @@ class TwoWayCuts {
   // The split that holds a sector of the removed sector's tree, or -1 when
   // it lies in the rest of that tree.
   int splitOf(const Node& part) const;
-  std::vector<Node> nodes_;
+  TableMemory memory_;  // the nodes, one for each sector and one unused
+  Node* nodes_;
   uint16_t counter_ = 0;
   std::vector<Frame> stack_;
 
