@@ -47,8 +47,9 @@ constexpr uint32_t kFetchAhead = 4;
 // WarpCuts costs a few passes over the whole map. It is made once the
 // closures grown so far have drawn in this many times as many sectors as
 // the map has: on most maps they never do, and where they do, each
-// closure can be nearly the whole map.
-constexpr uint64_t kWarpCutsAfter = 4;
+// closure can be nearly the whole map, so that a few closures cost as much
+// as making it.
+constexpr uint64_t kWarpCutsAfter = 1;
 
 }  // namespace
 
