@@ -58,10 +58,14 @@ void BubbleSearch::run() {
   for (uint32_t e = 1; e <= total; ++e) {
     if (e % kKeyboardInterval == 0 && spaceBarPressed()) return;
     if (e % kSearchProgressInterval == 0 || e == total) showProgress(e);
-    if (cuts_ != nullptr && e + kFetchAhead <= total)
-      cuts_->fetchNeighbours(uint16_t(e + kFetchAhead));
+    if (e + kFetchAhead <= total) fetchNeighbours(uint16_t(e + kFetchAhead));
     if (!prospectEntrance(uint16_t(e))) return;
   }
+}
+
+void BubbleSearch::fetchNeighbours(uint16_t e) const {
+  if (cuts_ != nullptr) cuts_->fetchNeighbours(e);
+  if (warps_ != nullptr) warps_->fetchNeighbours(e);
 }
 
 // False when the prospect set is full and the search must end.

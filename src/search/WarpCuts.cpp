@@ -40,9 +40,10 @@ class Carving {
 struct WarpCuts::Tables {
   // Per sector, while the components are found: the order of discovery
   // (0 = not yet found), the low point, 1 + the component once it is
-  // closed (0 while open), and the sector's place among its members.
+  // closed (0 while open), the sector's place among its members, and the
+  // sector it was found from (0 for none).
   struct Sector {
-    uint16_t found, low, component, place;
+    uint16_t found, low, component, place, parent;
   };
   struct Frame {
     uint16_t sector;
@@ -73,6 +74,7 @@ struct WarpCuts::Tables {
     frames = carving.take<Frame>(sectors);
     stack = carving.take<uint16_t>(sectors);
     members = carving.take<uint16_t>(sectors);
+    treeParents = carving.take<uint16_t>(sectors);
     starts = carving.take<uint32_t>(sectors + 1);
     outStart = carving.take<uint32_t>(sectors + 1);
     inStart = carving.take<uint32_t>(sectors + 1);
@@ -89,6 +91,7 @@ struct WarpCuts::Tables {
   Frame* frames;
   uint16_t* stack;
   uint16_t* members;     // grouped by component, each in order of discovery
+  uint16_t* treeParents;  // beside each member: 1 + the place it was found from
   uint32_t* starts;      // where each component's members begin
   uint32_t* outStart;    // per place in the current component
   uint32_t* inStart;
@@ -117,16 +120,17 @@ class WarpCuts::Components {
   void search(uint16_t root) {
     uint32_t depth = 0;
     t_.frames[depth++] = Tables::Frame{root, 0};
-    open(root);
+    open(root, 0);
     while (depth > 0) {
       Tables::Frame& top = t_.frames[depth - 1];
       const uint16_t s = top.sector;
       const SearchMap::Node& node = map_.node(s);
+      if (top.next == 0) fetchTargets(node);
       if (top.next < node.outCount) {
         const uint16_t t = node.out[top.next++];
         const Tables::Sector& target = t_.sector[t];
         if (target.found == 0) {
-          open(t);
+          open(t, s);
           t_.frames[depth++] = Tables::Frame{t, 0};
         } else if (target.component == 0) {
           t_.sector[s].low = std::min(t_.sector[s].low, target.found);
@@ -142,12 +146,24 @@ class WarpCuts::Components {
     }
   }
 
-  void open(uint16_t s) {
+  // The targets of a sector's warps lie all over memory: asking for all of
+  // them at once lets the fetches overlap instead of waiting in turn.
+  void fetchTargets(const SearchMap::Node& node) const {
+    for (int k = 0; k < node.outCount; ++k) {
+      __builtin_prefetch(&t_.sector[node.out[k]]);
+      __builtin_prefetch(&map_.node(node.out[k]));
+    }
+  }
+
+  void open(uint16_t s, uint16_t parent) {
     t_.sector[s].found = t_.sector[s].low = uint16_t(++found_);
+    t_.sector[s].parent = parent;
     t_.stack[height_++] = s;
   }
 
-  // Moves the component whose root is s off the stack.
+  // Moves the component whose root is s off the stack. Each member but the
+  // root was found from an earlier member: every sector on the search's
+  // path between two members of a component lies in it too.
   void close(uint16_t s) {
     uint32_t bottom = height_;
     while (t_.stack[--bottom] != s) {
@@ -158,6 +174,8 @@ class WarpCuts::Components {
       const uint16_t member = t_.stack[k];
       t_.sector[member].component = uint16_t(count_ + 1);
       t_.sector[member].place = uint16_t(k - bottom);
+      t_.treeParents[placed_] =
+          k == bottom ? 0 : uint16_t(t_.sector[t_.sector[member].parent].place + 1);
       t_.nodes[member] = Node{uint16_t(count_), {0, 0}, {1, 1}};
       t_.members[placed_++] = member;
     }
@@ -175,8 +193,8 @@ class WarpCuts::Components {
 
 // The dominator trees of one component from its root, along the warps and
 // against them (Lengauer and Tarjan's algorithm, in its simple form, its
-// paths shortened by halving), on a copy of the component's own warps that names
-// each member by its place. The component is strongly connected, so its
+// paths shortened by halving), on a copy of the component's own warps that
+// names each member by its place. The component is strongly connected, so its
 // root reaches every member either way without leaving it.
 class WarpCuts::Dominators {
  public:
@@ -190,7 +208,10 @@ class WarpCuts::Dominators {
   // Fills in order[direction] and size[direction] of every member.
   void build(Direction direction) {
     const bool along = direction == kFromRoot;
-    number(along ? t_.outStart : t_.inStart, along ? t_.outWarps : t_.inWarps);
+    if (along)
+      numberInOrderOfDiscovery();
+    else
+      number(t_.inStart, t_.inWarps);
     computeDominators(along ? t_.inStart : t_.outStart,
                       along ? t_.inWarps : t_.outWarps);
     place(direction);
@@ -223,6 +244,23 @@ class WarpCuts::Dominators {
     t_.inStart[count_] = ins;
   }
 
+  // The search that found the components went along the warps, depth
+  // first; restricted to one component, it is a depth-first search of the
+  // component from its root, and the members' places are its numbering.
+  void numberInOrderOfDiscovery() {
+    const uint16_t* parents = t_.treeParents + (members_ - t_.members);
+    for (uint32_t member = 0; member < count_; ++member) {
+      t_.number[member] = uint16_t(member + 1);
+      startVertex(member, parents[member]);
+    }
+  }
+
+  void startVertex(uint32_t member, uint32_t parent) {
+    const uint16_t w = t_.number[member];
+    t_.vertices[w] = Vertex{uint16_t(member), uint16_t(parent), w, 0, 0, 0};
+    t_.links[w] = Tables::Link{0, w, w};
+  }
+
   // Numbers the members depth-first from the root (place 0) over the given
   // lists, recording each one's parent in the search tree.
   void number(const uint32_t* start, const uint16_t* next) {
@@ -230,10 +268,8 @@ class WarpCuts::Dominators {
     uint32_t numbered = 0;
     uint32_t depth = 0;
     auto visit = [&](uint16_t member, uint32_t parent) {
-      const uint16_t w = uint16_t(++numbered);
-      t_.number[member] = w;
-      t_.vertices[w] = Vertex{member, uint16_t(parent), w, 0, 0, 0};
-      t_.links[w] = Tables::Link{0, w, w};
+      t_.number[member] = uint16_t(++numbered);
+      startVertex(member, parent);
       t_.walk[depth++] = Tables::Walk{member, start[member]};
     };
     visit(0, 0);
@@ -356,6 +392,12 @@ WarpCuts::WarpCuts(const SearchMap& map) : map_(map) {
     dominators.build(kFromRoot);
     dominators.build(kToRoot);
   }
+}
+
+void WarpCuts::fetchNeighbours(uint16_t s) const {
+  const SearchMap::Node& node = map_.node(s);
+  __builtin_prefetch(&nodes_[s]);
+  for (int k = 0; k < node.outCount; ++k) __builtin_prefetch(&nodes_[node.out[k]]);
 }
 
 // A sector outside t's component, upstream of it, often warps straight
