@@ -1,5 +1,6 @@
 #include "search/BubbleSearch.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/Globals.h"
@@ -174,6 +175,7 @@ bool BubbleSearch::growClosure(uint16_t e, int k) {
   closure_.assign(1, entrance.out[k]);
   stamp_[entrance.out[k]] = attempt_;
   for (size_t i = 0; i < closure_.size(); ++i) {
+    fetchClosureAhead(i);
     const uint16_t cur = closure_[i];
     const SearchMap::Node& node = map_.node(cur);
     if (map_.endsGrowth(cur)) return false;
@@ -189,6 +191,23 @@ bool BubbleSearch::growClosure(uint16_t e, int k) {
     }
   }
   return true;
+}
+
+// A closure can hold most of the map, its sectors all over memory. Its
+// queue says which sectors come next: their nodes are asked for well ahead,
+// and the stamps of their neighbours once the nodes are likely in, so that
+// the fetches overlap instead of waiting in turn.
+void BubbleSearch::fetchClosureAhead(size_t i) const {
+  constexpr size_t kNodesAhead = 16;
+  constexpr size_t kStampsAhead = 8;
+  if (i + kNodesAhead < closure_.size())
+    __builtin_prefetch(&map_.node(closure_[i + kNodesAhead]));
+  if (i + kStampsAhead >= closure_.size()) return;
+  const SearchMap::Node& node = map_.node(closure_[i + kStampsAhead]);
+  for (int w = 0; w < node.outCount; ++w) __builtin_prefetch(&stamp_[node.out[w]]);
+  const uint16_t* sources = map_.inSources(node);
+  const uint32_t near = std::min<uint32_t>(node.inCount, SearchMap::kNearInWarps);
+  for (uint32_t w = 0; w < near; ++w) __builtin_prefetch(&stamp_[sources[w]]);
 }
 
 // Adds s to neighbour k's closure, or notes it as reached when it is another
