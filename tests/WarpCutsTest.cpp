@@ -110,8 +110,8 @@ TEST_F(WarpCutsTest, EveryYesIsARouteOnRandomMaps) {
 }
 
 // A ring with chords in both directions stays strongly connected whatever
-// single sector is removed, so every pair is answered, except while the
-// root of the ring (one sector, whichever it is) is the one removed.
+// single sector is removed, so every pair is answered, the root of the ring
+// (one sector, whichever it is) removed too.
 TEST_F(WarpCutsTest, AnswersEveryPairWhereNoSectorIsACut) {
   const uint16_t total = 40;
   newMap(total);
@@ -130,7 +130,30 @@ TEST_F(WarpCutsTest, AnswersEveryPairWhereNoSectorIsACut) {
           all = all && cuts.reaches(uint16_t(from), uint16_t(to), uint16_t(e));
     unanswered += !all;
   }
-  EXPECT_EQ(1, unanswered);
+  EXPECT_EQ(0, unanswered);
+}
+
+// Two rings that reach each other only through sector 1, the root of the
+// whole: with it removed, each ring still answers for its own pairs, and
+// never for a pair across.
+TEST_F(WarpCutsTest, AnswersWithinWhatIsLeftWhenTheRootIsRemoved) {
+  newMap(7);
+  for (uint16_t s : {2, 3, 5, 6}) warp(s, uint16_t(s + 1));
+  warp(4, 2);
+  warp(7, 5);
+  warp(1, 2);
+  warp(4, 1);
+  warp(1, 5);
+  warp(7, 1);
+  const SearchMap map(map_, false);
+  const WarpCuts cuts(map);
+  EXPECT_TRUE(cuts.reaches(2, 4, 1));
+  EXPECT_TRUE(cuts.reaches(4, 3, 1));
+  EXPECT_TRUE(cuts.reaches(7, 6, 1));
+  EXPECT_FALSE(cuts.reaches(2, 6, 1));
+  EXPECT_FALSE(cuts.reaches(6, 2, 1));
+  EXPECT_TRUE(cuts.reaches(5, 2, 3));
+  EXPECT_FALSE(cuts.reaches(2, 4, 3));
 }
 
 // A chain of one-way warps into a ring: the chain is upstream of the ring,

@@ -1,7 +1,7 @@
 // runbench: times whole runs of zarnook on generated universes.
 //
 // Usage: runbench BUILD_DIR [RUNS] [--heavy] [--w7=DATABASE]
-//                 [--timeout=SECONDS]
+//                 [--timeout=SECONDS] [--only=TEXT]
 //
 // BUILD_DIR holds zarnook and tools/genuniverse; the universes are written
 // once into BUILD_DIR/universes and reused, the reports into a scratch
@@ -20,10 +20,13 @@
 // Workloads 6 to 10 are the largest searches, run once each with their
 // floor: CPU (user + system) and wall time, peak memory, and the ratio of
 // CPU time to the floor's; a run still going after the time limit (default
-// 600 s) is stopped and shown as such. The map shapes of workload 8 also
+// 600 s) is stopped and shown as such. A run that takes less than a second
+// of CPU is so short that one run says little on a busy machine: it and its
+// floor run alternately RUNS times, and the medians are shown. The map shapes of workload 8 also
 // run at 16384 sectors, to show how the time grows with the map. With
 // --heavy, workload 7 (the database given by --w7, whose report is about
-// 3.4 GB) and the second part of workload 10 run too.
+// 3.4 GB) and the second part of workload 10 run too. With --only=TEXT,
+// only the workloads whose title holds TEXT run.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -275,7 +278,10 @@ unsigned sizeOf(const std::string& path) {
   return read ? unsigned(header[14] | header[15] << 8) : 0;
 }
 
-void benchmark(const Large& w, const std::string& w7) {
+// A large run shorter than this, in CPU seconds, is measured several times.
+constexpr double kShortRun = 1.0;
+
+void benchmark(const Large& w, const std::string& w7, int runs) {
   const std::string input =
       w.kind != nullptr ? universePath(*w.kind, w.size, true) : w7;
   const unsigned size = w.kind != nullptr ? w.size : sizeOf(w7);
@@ -284,23 +290,36 @@ void benchmark(const Large& w, const std::string& w7) {
     std::printf("%-27s  (no database: give --w7=FILE)\n", w.title);
     return;
   }
-  const Measure floor = runOnce(arguments(input, true, size, true, {}));
-  const Measure run = runOnce(arguments(input, true, size, false, w.settings));
-  if (run.stopped) {
+  Series floor, run;
+  floor.add(runOnce(arguments(input, true, size, true, {})));
+  const Measure first = runOnce(arguments(input, true, size, false, w.settings));
+  if (first.stopped) {
     std::printf("%-27s  stopped after %.0f s of wall time, %.1f s of CPU\n",
-                w.title, run.seconds, run.cpuSeconds);
-  } else {
-    std::printf("%-27s %8.3f %8.3f %8.1f  %6.3f %7.1f\n", w.title,
-                run.cpuSeconds, run.seconds, run.peakKb / 1024.0,
-                floor.cpuSeconds, run.cpuSeconds / floor.cpuSeconds);
+                w.title, first.seconds, first.cpuSeconds);
+    std::fflush(stdout);
+    return;
   }
+  run.add(first);
+  for (int i = 1; i < runs && first.cpuSeconds < kShortRun; ++i) {
+    floor.add(runOnce(arguments(input, true, size, true, {})));
+    run.add(runOnce(arguments(input, true, size, false, w.settings)));
+  }
+  const double cpu = median(run.cpuSeconds);
+  const double floorCpu = median(floor.cpuSeconds);
+  std::printf("%-27s %8.3f %8.3f %8.1f  %6.3f %7.1f %5zu\n", w.title, cpu,
+              median(run.seconds), run.peakKb / 1024.0, floorCpu,
+              cpu / floorCpu, run.seconds.size());
   std::fflush(stdout);
+}
+
+bool selected(const char* title, const std::string& only) {
+  return std::string(title).find(only) != std::string::npos;
 }
 
 [[noreturn]] void usage() {
   std::fprintf(stderr,
                "Usage: runbench BUILD_DIR [RUNS] [--heavy] [--w7=DATABASE] "
-               "[--timeout=SECONDS]\n");
+               "[--timeout=SECONDS] [--only=TEXT]\n");
   std::exit(2);
 }
 
@@ -312,12 +331,15 @@ int main(int argc, char** argv) {
   int runs = 5;
   bool heavy = false;
   std::string w7;
+  std::string only;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--heavy")
       heavy = true;
     else if (arg.compare(0, 5, "--w7=") == 0)
       w7 = arg.substr(5);
+    else if (arg.compare(0, 7, "--only=") == 0)
+      only = arg.substr(7);
     else if (arg.compare(0, 10, "--timeout=") == 0)
       gTimeLimit = std::max(1.0, std::atof(arg.c_str() + 10));
     else if (!arg.empty() && arg[0] != '-')
@@ -343,16 +365,20 @@ int main(int argc, char** argv) {
   std::printf("%-27s %6s %6s %5s  %6s %6s %5s  %6s %6s  %5s %5s\n", "workload",
               "wall", "floor", "ratio", "cpu", "floor", "ratio", "MB", "floor",
               "scale", "cpu");
-  for (const Workload& w : kWorkloads) benchmark(w, runs);
+  for (const Workload& w : kWorkloads)
+    if (selected(w.title, only)) benchmark(w, runs);
   std::printf(
-      "\nThe largest searches, one run each on a database: CPU (user +\n"
-      "system) and wall seconds, peak resident memory in MB, the CPU seconds\n"
-      "of the floor and the ratio of run to floor (CPU).%s\n",
-      heavy ? "" : " Workload 7 and the\nsecond part of 10 run with --heavy.");
-  std::printf("%-27s %8s %8s %8s  %6s %7s\n", "workload", "cpu", "wall", "MB",
-              "floor", "ratio");
+      "\nThe largest searches on a database: CPU (user + system) and wall\n"
+      "seconds, peak resident memory in MB, the CPU seconds of the floor,\n"
+      "the ratio of run to floor (CPU), and the number of runs: medians of\n"
+      "%d alternating runs of a search and its floor where the search takes\n"
+      "under a second of CPU, else one of each.%s\n",
+      runs,
+      heavy ? "" : " Workload 7 and the second part of 10\nrun with --heavy.");
+  std::printf("%-27s %8s %8s %8s  %6s %7s %5s\n", "workload", "cpu", "wall",
+              "MB", "floor", "ratio", "runs");
   for (const Large& w : kLarge)
-    if (heavy || !w.heavy) benchmark(w, w7);
+    if ((heavy || !w.heavy) && selected(w.title, only)) benchmark(w, w7, runs);
   rmdir(gScratch.c_str());
   return 0;
 }

@@ -46,11 +46,12 @@ constexpr uint32_t kSearchProgressInterval = 10;
 constexpr uint32_t kFetchAhead = 4;
 
 // WarpCuts costs a few passes over the whole map. It is made once the
-// closures grown so far have drawn in this many times as many sectors as
-// the map has: on most maps they never do, and where they do, each
-// closure can be nearly the whole map, so that a few closures cost as much
-// as making it.
-constexpr uint64_t kWarpCutsAfter = 1;
+// closures grown so far have drawn in as many sectors as the map has, or
+// one closure has drawn in more than this share of them: on most maps no
+// closure is more than a few dozen sectors, and where one is larger, each
+// can be nearly the whole map, so that one or two cost as much as making
+// it.
+constexpr uint32_t kLargeClosureShare = 16;
 
 }  // namespace
 
@@ -108,7 +109,9 @@ bool BubbleSearch::prospectEntrance(uint16_t e) {
 // and a closure is grown only for a neighbour that some attempt not yet
 // known to fail holds inside. Without this a map with no cut sector at all
 // (a lattice, say) would grow a closure of nearly the whole map for every
-// neighbour of every entrance when bubbles may be that large.
+// neighbour of every entrance when bubbles may be that large. A closure
+// that makes WarpCuts due is cut short, and the entrance pruned again with
+// its help.
 void BubbleSearch::pruneByClosures(uint16_t e) {
   const SearchMap::Node& entrance = map_.node(e);
   pruning_ = cuts_ != nullptr;
@@ -140,12 +143,36 @@ void BubbleSearch::pruneByClosures(uint16_t e) {
       doomedMask_ |= 1u << k;
       continue;
     }
-    if (!growClosure(e, k)) doomedMask_ |= 1u << k;
+    closureLimit_ = closureLimit();
+    const bool grown = growClosure(e, k);
     closureWork_ += closure_.size();
+    if (warpCutsDue()) {
+      warps_ = std::make_unique<WarpCuts>(map_);
+      pruneByClosures(e);
+      return;
+    }
+    if (!grown) doomedMask_ |= 1u << k;
   }
-  if (warps_ == nullptr && !limits_.bogusBubbles &&
-      closureWork_ > kWarpCutsAfter * map_.count())
-    warps_ = std::make_unique<WarpCuts>(map_);
+}
+
+uint64_t BubbleSearch::largeClosure() const {
+  return map_.count() / kLargeClosureShare;
+}
+
+// Whether the closure just grown makes WarpCuts due.
+bool BubbleSearch::warpCutsDue() const {
+  return warps_ == nullptr && !limits_.bogusBubbles &&
+         (closureWork_ > map_.count() || closure_.size() > largeClosure());
+}
+
+// A closure holds no more sectors than a bubble beside its entrance; while
+// WarpCuts may still be made, it draws in no more than makes it due.
+uint64_t BubbleSearch::closureLimit() const {
+  const uint64_t bubble = limits_.bubbleCapacity();
+  if (warps_ != nullptr || limits_.bogusBubbles) return bubble;
+  const uint64_t budget =
+      std::min(largeClosure(), map_.count() - closureWork_);
+  return std::min(bubble, budget + 1);
 }
 
 // The neighbours (as bits) that some attempt of the entrance's n, not yet
@@ -164,7 +191,7 @@ uint32_t BubbleSearch::insideOfLiveAttempts(int n) const {
 }
 
 // Grows neighbour k's closure; false when it takes in a sector that ends a
-// growth or outgrows the size limit. Notes in reach_[k] the other neighbours
+// growth or outgrows closureLimit_. Notes in reach_[k] the other neighbours
 // that it reaches, where it stops, as it stops at the entrance.
 bool BubbleSearch::growClosure(uint16_t e, int k) {
   const SearchMap::Node& entrance = map_.node(e);
@@ -211,8 +238,8 @@ void BubbleSearch::fetchClosureAhead(size_t i) const {
 }
 
 // Adds s to neighbour k's closure, or notes it as reached when it is another
-// neighbour of entrance e. False when the closure outgrows the size limit
-// or takes in a sector that fails as soon as it is processed: failing here
+// neighbour of entrance e. False when the closure outgrows its limit or
+// takes in a sector that fails as soon as it is processed: failing here
 // already spares growing the closure any further.
 bool BubbleSearch::drawIntoClosure(uint16_t e, int k, uint16_t s) {
   if (isMember(s)) return true;
@@ -225,7 +252,7 @@ bool BubbleSearch::drawIntoClosure(uint16_t e, int k, uint16_t s) {
   if (map_.endsGrowth(s)) return false;
   stamp_[s] = attempt_;
   closure_.push_back(s);
-  return 1 + closure_.size() <= limits_.bubbleCapacity();
+  return 1 + closure_.size() <= closureLimit_;
 }
 
 // Whether the attempt with the neighbours of `blockedMask` outside (of n)

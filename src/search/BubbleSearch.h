@@ -45,6 +45,9 @@ class BubbleSearch {
   bool prospectEntrance(uint16_t e);
   bool tryAttempt(uint16_t e, uint32_t blockedMask);
   void pruneByClosures(uint16_t e);
+  uint64_t largeClosure() const;
+  bool warpCutsDue() const;
+  uint64_t closureLimit() const;
   bool growClosure(uint16_t e, int k);
   void fetchClosureAhead(size_t i) const;
   bool drawIntoClosure(uint16_t e, int k, uint16_t s);
@@ -88,6 +91,7 @@ class BubbleSearch {
   // Made only without /f, and only once closures have proved costly.
   std::unique_ptr<WarpCuts> warps_;
   uint64_t closureWork_ = 0;  // sectors drawn into closures so far
+  uint64_t closureLimit_ = 0;  // of the closure being grown
   bool pruning_ = false;
   uint32_t doomedMask_ = 0;
   uint8_t reach_[QVSector::kMaxOutWarps] = {};

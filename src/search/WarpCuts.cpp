@@ -65,6 +65,12 @@ struct WarpCuts::Tables {
     uint16_t member;
     uint32_t next;
   };
+  // Per member, while the component is split without its root: the order
+  // of discovery (0 = not yet found), the low point, and 1 + the part once
+  // it is closed (0 while open).
+  struct Split {
+    uint16_t found, low, part;
+  };
 
   // Room for a map of `count` sectors with `warps` warps.
   Tables(Carving& carving, uint32_t count, size_t warps) {
@@ -84,6 +90,7 @@ struct WarpCuts::Tables {
     links = carving.take<Link>(sectors);
     number = carving.take<uint16_t>(sectors);
     walk = carving.take<Walk>(sectors);
+    split = carving.take<Split>(sectors);
   }
 
   Node* nodes;
@@ -101,6 +108,7 @@ struct WarpCuts::Tables {
   Link* links;
   uint16_t* number;      // depth-first number, by place
   Walk* walk;
+  Split* split;
 };
 
 // The strongly connected components of the map (Tarjan's algorithm, with an
@@ -176,7 +184,7 @@ class WarpCuts::Components {
       t_.sector[member].place = uint16_t(k - bottom);
       t_.treeParents[placed_] =
           k == bottom ? 0 : uint16_t(t_.sector[t_.sector[member].parent].place + 1);
-      t_.nodes[member] = Node{uint16_t(count_), {0, 0}, {1, 1}};
+      t_.nodes[member] = Node{uint16_t(count_), {0, 0}, {1, 1}, 0};
       t_.members[placed_++] = member;
     }
     height_ = bottom;
@@ -217,8 +225,58 @@ class WarpCuts::Dominators {
     place(direction);
   }
 
+  // Fills in `rootless` of every member but the root: the strongly
+  // connected components of the component without its root (Tarjan's
+  // algorithm again, on the copy of its warps), numbered from 1.
+  void splitWithoutRoot() {
+    std::fill(t_.split, t_.split + count_, Tables::Split{0, 0, 0});
+    found_ = height_ = parts_ = 0;
+    for (uint32_t member = 1; member < count_; ++member)
+      if (t_.split[member].found == 0) searchWithoutRoot(member);
+  }
+
  private:
   using Vertex = Tables::Vertex;
+
+  void searchWithoutRoot(uint32_t from) {
+    Tables::Split* const split = t_.split;
+    uint32_t depth = 0;
+    auto open = [&](uint32_t member) {
+      split[member].found = split[member].low = uint16_t(++found_);
+      t_.stack[height_++] = uint16_t(member);
+      t_.walk[depth++] = Tables::Walk{uint16_t(member), t_.outStart[member]};
+    };
+    open(from);
+    while (depth > 0) {
+      Tables::Walk& top = t_.walk[depth - 1];
+      const uint32_t member = top.member;
+      if (top.next < t_.outStart[member + 1]) {
+        const uint32_t target = t_.outWarps[top.next++];
+        if (target == 0) continue;
+        if (split[target].found == 0)
+          open(target);
+        else if (split[target].part == 0)
+          split[member].low = std::min(split[member].low, split[target].found);
+        continue;
+      }
+      if (--depth > 0) {
+        uint16_t& low = split[t_.walk[depth - 1].member].low;
+        low = std::min(low, split[member].low);
+      }
+      if (split[member].low == split[member].found) closePart(member);
+    }
+  }
+
+  // Moves the part whose first member is `first` off the stack.
+  void closePart(uint32_t first) {
+    const uint16_t part = uint16_t(++parts_);
+    uint32_t member;
+    do {
+      member = t_.stack[--height_];
+      t_.split[member].part = part;
+      t_.nodes[members_[member]].rootless = part;
+    } while (member != first);
+  }
 
   // The warps between members, as lists of places in both directions.
   void copyWarps() {
@@ -369,6 +427,7 @@ class WarpCuts::Dominators {
   const uint32_t component_;
   const uint16_t* const members_;
   const uint32_t count_;
+  uint32_t found_ = 0, height_ = 0, parts_ = 0;  // of splitWithoutRoot
 };
 
 WarpCuts::WarpCuts(const SearchMap& map) : map_(map) {
@@ -391,6 +450,7 @@ WarpCuts::WarpCuts(const SearchMap& map) : map_(map) {
     Dominators dominators(map, tables, c);
     dominators.build(kFromRoot);
     dominators.build(kToRoot);
+    dominators.splitWithoutRoot();
   }
 }
 
@@ -421,6 +481,6 @@ bool WarpCuts::reachesWithin(uint16_t from, uint16_t to,
   const Node& cut = nodes_[removed];
   if (a.component != b.component) return false;
   if (cut.component != a.component) return true;
-  if (removed == roots_[a.component]) return false;
+  if (removed == roots_[a.component]) return a.rootless == b.rootless;
   return !dominates(cut, a, kToRoot) && !dominates(cut, b, kFromRoot);
 }

@@ -13,9 +13,10 @@
 // yes when j and t lie in one strongly connected component and e lies
 // outside it, or when, with e inside it, j still reaches the component's
 // root and the root still reaches t: e dominates neither in the dominator
-// trees of the component towards and from its root; or when j warps
-// straight to t, or to a sector for which one of those holds. The root
-// itself, as the removed sector, is never answered by the component.
+// trees of the component towards and from its root; or, with the root
+// itself removed, when j and t lie in one strongly connected component of
+// what is left of theirs; or when j warps straight to t, or to a sector for
+// which one of those holds.
 #ifndef ZARNOOK_SEARCH_WARPCUTS_H
 #define ZARNOOK_SEARCH_WARPCUTS_H
 
@@ -43,13 +44,15 @@ class WarpCuts {
   // and of the paths to it.
   enum Direction { kFromRoot = 0, kToRoot = 1 };
 
-  // Per sector: its component, and where it lies in each dominator tree of
+  // Per sector: its component; where it lies in each dominator tree of
   // the component, as its place in the tree's preorder and the size of its
-  // subtree, so that "d dominates v" is one interval test.
+  // subtree, so that "d dominates v" is one interval test; and its strong
+  // component once the root is removed (0 for the root).
   struct Node {
     uint16_t component;
     uint16_t order[2];
     uint16_t size[2];
+    uint16_t rootless;
   };
 
   struct Tables;
