@@ -16,8 +16,9 @@ bool isTwoWayEdge(const SearchMap::Node& node, uint16_t self, int k) {
 
 TwoWayCuts::TwoWayCuts(const SearchMap& map)
     : map_(map),
-      memory_(sizeof(Node) * (size_t(map.count()) + 1)),
-      nodes_(static_cast<Node*>(memory_.data())) {
+      memory_((sizeof(Node) + sizeof(Frame)) * (size_t(map.count()) + 1)),
+      nodes_(static_cast<Node*>(memory_.data())),
+      frames_(reinterpret_cast<Frame*>(nodes_ + map.count() + 1)) {
   for (uint32_t s = 0; s <= map.count(); ++s) {
     nodes_[s] = Node();
     nodes_[s].failing = s > 0 && map.endsGrowth(uint16_t(s)) ? 1 : 0;
@@ -30,12 +31,12 @@ TwoWayCuts::TwoWayCuts(const SearchMap& map)
 // orders, low points and subtree sizes (the classic articulation-point
 // pass); the stack holds each open sector with the next warp to look at.
 void TwoWayCuts::search(uint16_t root) {
-  std::vector<Frame>& stack = stack_;
-  stack.assign(1, Frame{root, 0});
+  uint32_t depth = 0;
+  frames_[depth++] = Frame{root, 0};
   nodes_[root].found = nodes_[root].low = ++counter_;
   nodes_[root].root = root;
-  while (!stack.empty()) {
-    Frame& top = stack.back();
+  while (depth > 0) {
+    Frame& top = frames_[depth - 1];
     const uint16_t s = top.sector;
     const SearchMap::Node& node = map_.node(s);
     if (top.next == 0) fetchNeighbours(s);
@@ -47,13 +48,13 @@ void TwoWayCuts::search(uint16_t root) {
         nodes_[t].found = nodes_[t].low = ++counter_;
         nodes_[t].parent = s;
         nodes_[t].root = root;
-        stack.push_back({t, 0});
+        frames_[depth++] = Frame{t, 0};
       } else {
         nodes_[s].low = std::min(nodes_[s].low, nodes_[t].found);
       }
       continue;
     }
-    stack.pop_back();
+    --depth;
     if (s != root) {
       const uint16_t p = nodes_[s].parent;
       nodes_[p].low = std::min(nodes_[p].low, nodes_[s].low);

@@ -13,7 +13,6 @@
 #define ZARNOOK_SEARCH_TWOWAYCUTS_H
 
 #include <cstdint>
-#include <vector>
 
 #include "base/TableMemory.h"
 #include "map/QVSector.h"
@@ -46,7 +45,7 @@ class TwoWayCuts {
  private:
   struct Frame {
     uint16_t sector;
-    int next;
+    uint8_t next;
   };
   // A subtree of the search tree that the removed sector cuts off.
   struct Split {
@@ -78,10 +77,12 @@ class TwoWayCuts {
   // The split that holds a sector of the removed sector's tree, or -1 when
   // it lies in the rest of that tree.
   int splitOf(const Node& part) const;
-  TableMemory memory_;  // the nodes, one for each sector and one unused
+  // The nodes, one for each sector and one unused, and room for the
+  // search's stack.
+  TableMemory memory_;
   Node* nodes_;
+  Frame* frames_;
   uint16_t counter_ = 0;
-  std::vector<Frame> stack_;
 
   uint16_t removed_ = 0;
   Split splits_[QVSector::kMaxOutWarps];
