@@ -80,6 +80,8 @@ int getch() {
   return readKey(key) ? static_cast<signed char>(key) : -1;
 }
 
+bool keyboardAttached() { return isatty(STDIN_FILENO) != 0; }
+
 bool spaceBarPressed() {
   if (!keyboardInForeground()) return false;
   while (kbhit() > 0) {

@@ -28,6 +28,11 @@ int getch();
 // foreground, nothing is read or changed and the answer is false.
 bool spaceBarPressed();
 
+// Whether standard input is a terminal, on which the space bar can be
+// pressed at all: a long loop asks once, rather than spaceBarPressed()
+// asking the system twice each time it is polled.
+bool keyboardAttached();
+
 // Keeps the keys typed during the search off the screen. While an object
 // lives, and if standard input was a terminal in the program's foreground
 // when it was made, the terminal does not echo typed keys. The attributes

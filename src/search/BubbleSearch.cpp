@@ -57,8 +57,9 @@ constexpr uint32_t kLargeClosureShare = 16;
 
 void BubbleSearch::run() {
   const uint16_t total = map_.count();
+  const bool keyboard = keyboardAttached();
   for (uint32_t e = 1; e <= total; ++e) {
-    if (e % kKeyboardInterval == 0 && spaceBarPressed()) return;
+    if (keyboard && e % kKeyboardInterval == 0 && spaceBarPressed()) return;
     if (e % kSearchProgressInterval == 0 || e == total) showProgress(e);
     if (e + kFetchAhead <= total) fetchNeighbours(uint16_t(e + kFetchAhead));
     if (!prospectEntrance(uint16_t(e))) return;
