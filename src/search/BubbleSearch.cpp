@@ -171,8 +171,7 @@ bool BubbleSearch::warpCutsDue() const {
 uint64_t BubbleSearch::closureLimit() const {
   const uint64_t bubble = limits_.bubbleCapacity();
   if (warps_ != nullptr || limits_.bogusBubbles) return bubble;
-  const uint64_t budget =
-      std::min(largeClosure(), map_.count() - closureWork_);
+  const uint64_t budget = std::min(largeClosure(), map_.count() - closureWork_);
   return std::min(bubble, budget + 1);
 }
 
@@ -232,9 +231,11 @@ void BubbleSearch::fetchClosureAhead(size_t i) const {
     __builtin_prefetch(&map_.node(closure_[i + kNodesAhead]));
   if (i + kStampsAhead >= closure_.size()) return;
   const SearchMap::Node& node = map_.node(closure_[i + kStampsAhead]);
-  for (int w = 0; w < node.outCount; ++w) __builtin_prefetch(&stamp_[node.out[w]]);
+  for (int w = 0; w < node.outCount; ++w)
+    __builtin_prefetch(&stamp_[node.out[w]]);
   const uint16_t* sources = map_.inSources(node);
-  const uint32_t near = std::min<uint32_t>(node.inCount, SearchMap::kNearInWarps);
+  const uint32_t near =
+      std::min<uint32_t>(node.inCount, SearchMap::kNearInWarps);
   for (uint32_t w = 0; w < near; ++w) __builtin_prefetch(&stamp_[sources[w]]);
 }
 

@@ -6,8 +6,9 @@
 
 // The construction reads the map twice: once to find its strongly
 // connected components, once to copy each component's own warps into a
-// compact graph numbered by the members' places in it. Both dominator trees
-// are then computed on that compact graph alone. On a large map almost
+// compact graph numbered by the members' places in it. Both dominator trees,
+// and the strong parts of the component without its root, are then
+// computed on that compact graph alone. On a large map almost
 // every step goes to an unrelated sector, so the work is mostly waiting for
 // memory: small numbers packed side by side, and one block for every table
 // (a few page faults, not one for each 4 KB), keep that waiting short.
@@ -23,7 +24,8 @@ class Carving {
   template <typename T>
   T* take(size_t n) {
     used_ = (used_ + alignof(T) - 1) / alignof(T) * alignof(T);
-    T* const at = base_ == nullptr ? nullptr : reinterpret_cast<T*>(base_ + used_);
+    T* const at =
+        base_ == nullptr ? nullptr : reinterpret_cast<T*>(base_ + used_);
     used_ += n * sizeof(T);
     return at;
   }
@@ -97,16 +99,16 @@ struct WarpCuts::Tables {
   Sector* sector;
   Frame* frames;
   uint16_t* stack;
-  uint16_t* members;     // grouped by component, each in order of discovery
+  uint16_t* members;      // grouped by component, each in order of discovery
   uint16_t* treeParents;  // beside each member: 1 + the place it was found from
-  uint32_t* starts;      // where each component's members begin
-  uint32_t* outStart;    // per place in the current component
+  uint32_t* starts;       // where each component's members begin
+  uint32_t* outStart;     // per place in the current component
   uint32_t* inStart;
-  uint16_t* outWarps;    // the component's warps, as places
+  uint16_t* outWarps;  // the component's warps, as places
   uint16_t* inWarps;
   Vertex* vertices;
   Link* links;
-  uint16_t* number;      // depth-first number, by place
+  uint16_t* number;  // depth-first number, by place
   Walk* walk;
   Split* split;
 };
@@ -183,7 +185,8 @@ class WarpCuts::Components {
       t_.sector[member].component = uint16_t(count_ + 1);
       t_.sector[member].place = uint16_t(k - bottom);
       t_.treeParents[placed_] =
-          k == bottom ? 0 : uint16_t(t_.sector[t_.sector[member].parent].place + 1);
+          k == bottom ? 0
+                      : uint16_t(t_.sector[t_.sector[member].parent].place + 1);
       t_.nodes[member] = Node{uint16_t(count_), {0, 0}, {1, 1}, 0};
       t_.members[placed_++] = member;
     }
@@ -207,7 +210,9 @@ class WarpCuts::Components {
 class WarpCuts::Dominators {
  public:
   Dominators(const SearchMap& map, Tables& tables, uint32_t component)
-      : map_(map), t_(tables), component_(component),
+      : map_(map),
+        t_(tables),
+        component_(component),
         members_(t_.members + t_.starts[component]),
         count_(t_.starts[component + 1] - t_.starts[component]) {
     copyWarps();
@@ -457,7 +462,8 @@ WarpCuts::WarpCuts(const SearchMap& map) : map_(map) {
 void WarpCuts::fetchNeighbours(uint16_t s) const {
   const SearchMap::Node& node = map_.node(s);
   __builtin_prefetch(&nodes_[s]);
-  for (int k = 0; k < node.outCount; ++k) __builtin_prefetch(&nodes_[node.out[k]]);
+  for (int k = 0; k < node.outCount; ++k)
+    __builtin_prefetch(&nodes_[node.out[k]]);
 }
 
 // A sector outside t's component, upstream of it, often warps straight
