@@ -109,6 +109,102 @@ TEST_F(WarpCutsTest, EveryYesIsARouteOnRandomMaps) {
   }
 }
 
+// On a map that is one strong part, found from sector 1 first, sector 1 is
+// its root, and the answers are exact: with another sector e removed, j
+// reaches t when j still reaches the root and the root still reaches t,
+// or j warps to t or to a sector for which that holds; with the root
+// removed, when j and t still reach each other (or j warps to t, or to a
+// sector that still reaches t and back). A ring through every sector keeps
+// the map one part and makes the search paths long.
+TEST_F(WarpCutsTest, AnswersExactlyOnAStrongMap) {
+  for (uint64_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    testsupport::Random random(seed);
+    const uint16_t total = 120;
+    newMap(total);
+    for (uint32_t s = 1; s <= total; ++s) {
+      warp(uint16_t(s), uint16_t(s % total + 1));
+      for (int k = 0; k < 2; ++k)
+        warp(uint16_t(s), uint16_t(1 + random.below(total)));
+    }
+    const QVSectorArray& table = map_;
+    const SearchMap map(table, false);
+    const WarpCuts cuts(map);
+    for (uint32_t e = 1; e <= total; ++e) {
+      std::vector<std::vector<bool>> routes(size_t(total) + 1);
+      for (uint32_t s = 1; s <= total; ++s)
+        if (s != e) routes[s] = reachable(uint16_t(s), uint16_t(e));
+      auto within = [&](uint32_t from, uint32_t to) {
+        if (e == 1) return bool(routes[from][to] && routes[to][from]);
+        return bool(routes[from][1] && routes[1][to]);
+      };
+      for (uint32_t j = 1; j <= total; ++j) {
+        if (j == e) continue;
+        const QVSector& source = table.sector(uint16_t(j));
+        for (uint32_t t = 1; t <= total; ++t) {
+          if (t == e || t == j) continue;
+          bool expected = within(j, t);
+          for (int k = 0; k < source.outCount(); ++k) {
+            const uint16_t next = source.outWarp(k).sector;
+            if (next == t || (next != e && next != j && within(next, t)))
+              expected = true;
+          }
+          ASSERT_EQ(expected,
+                    cuts.reaches(uint16_t(j), uint16_t(t), uint16_t(e)))
+              << j << " to " << t << " without " << e;
+        }
+      }
+    }
+  }
+}
+
+// A map like a random universe whose warps are all one-way: three out of
+// every sector, one strong part of nearly the whole map, with long search
+// paths. For sampled sectors removed (sector 1, where the search for parts
+// starts and so their root, among them), every yes about the removed
+// sector's neighbours and sampled others is a route, and nearly every
+// route between two sectors of one strong part is answered.
+TEST_F(WarpCutsTest, AnswersOnALargeOneWayMap) {
+  const uint16_t total = 3000;
+  testsupport::Random random(7);
+  newMap(total);
+  for (uint32_t s = 1; s <= total; ++s)
+    for (int k = 0; k < 3; ++k)
+      warp(uint16_t(s), uint16_t(1 + random.below(total)));
+  const SearchMap map(map_, false);
+  const WarpCuts cuts(map);
+  int said = 0, reached = 0, answered = 0;
+  for (int sample = 0; sample < 12; ++sample) {
+    const uint16_t e = sample == 0 ? 1 : uint16_t(1 + random.below(total));
+    std::vector<uint16_t> ends;
+    const QVSector& removed = map_.sector(e);
+    for (int k = 0; k < removed.outCount(); ++k)
+      ends.push_back(removed.outWarp(k).sector);
+    for (int k = 0; k < 40; ++k)
+      ends.push_back(uint16_t(1 + random.below(total)));
+    std::vector<std::vector<bool>> whole;
+    for (uint16_t to : ends) whole.push_back(reachable(to, 0));
+    for (uint16_t from : ends) {
+      if (from == e) continue;
+      const std::vector<bool> routes = reachable(from, e);
+      for (size_t t = 0; t < ends.size(); ++t) {
+        const uint16_t to = ends[t];
+        if (to == e || to == from) continue;
+        const bool yes = cuts.reaches(from, to, e);
+        said += yes;
+        EXPECT_TRUE(!yes || routes[to])
+            << from << " reaches " << to << " without " << e << "?";
+        if (routes[to] && whole[t][from]) {
+          ++reached;
+          answered += yes;
+        }
+      }
+    }
+  }
+  EXPECT_GT(said, 1000);
+  EXPECT_GT(answered, reached * 9 / 10);
+}
+
 // A ring with chords in both directions stays strongly connected whatever
 // single sector is removed, so every pair is answered, the root of the ring
 // (one sector, whichever it is) removed too.
