@@ -7,8 +7,8 @@
 // to 2 MiB, and the system is asked to back it with huge pages: where it
 // offers them, one fault brings in 2 MiB, cheaper than the 64 faults of
 // the smallest such block; where it does not, the pages are brought in by
-// one call rather than a fault each. A smaller block comes
-// from the ordinary allocator, aligned to a cache line (64 bytes). A failed
+// one call rather than a fault each. A smaller block comes from the
+// ordinary allocator, aligned to a cache line (64 bytes). A failed
 // allocation ends the run in OutOfMemory.
 #ifndef ZARNOOK_BASE_TABLEMEMORY_H
 #define ZARNOOK_BASE_TABLEMEMORY_H

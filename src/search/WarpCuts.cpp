@@ -8,10 +8,10 @@
 // connected components, once to copy each component's own warps into a
 // compact graph numbered by the members' places in it. Both dominator trees,
 // and the strong parts of the component without its root, are then
-// computed on that compact graph alone. On a large map almost
-// every step goes to an unrelated sector, so the work is mostly waiting for
-// memory: small numbers packed side by side, and one block for every table
-// (a few page faults, not one for each 4 KB), keep that waiting short.
+// computed on that compact graph alone. On a large map almost every step
+// goes to an unrelated sector, so the work is mostly waiting for memory:
+// small numbers packed side by side, and one block for every table (a few
+// page faults, not one for each 4 KB), keep that waiting short.
 
 namespace {
 
@@ -178,8 +178,7 @@ class WarpCuts::Components {
     uint32_t bottom = height_;
     while (t_.stack[--bottom] != s) {
     }
-    const uint32_t first = placed_;
-    t_.starts[count_] = first;
+    t_.starts[count_] = placed_;
     for (uint32_t k = bottom; k < height_; ++k) {
       const uint16_t member = t_.stack[k];
       t_.sector[member].component = uint16_t(count_ + 1);
@@ -205,8 +204,8 @@ class WarpCuts::Components {
 // The dominator trees of one component from its root, along the warps and
 // against them (Lengauer and Tarjan's algorithm, in its simple form, its
 // paths shortened by halving), on a copy of the component's own warps that
-// names each member by its place. The component is strongly connected, so its
-// root reaches every member either way without leaving it.
+// names each member by its place. The component is strongly connected, so
+// its root reaches every member either way without leaving it.
 class WarpCuts::Dominators {
  public:
   Dominators(const SearchMap& map, Tables& tables, uint32_t component)
@@ -436,6 +435,8 @@ class WarpCuts::Dominators {
 };
 
 WarpCuts::WarpCuts(const SearchMap& map) : map_(map) {
+  // Room for a component's warps either way: each sector's out-warps and
+  // in-warps within it are no more than the larger of its two counts.
   size_t warps = 0;
   for (uint32_t s = 1; s <= map.count(); ++s)
     warps += std::max<size_t>(map.node(uint16_t(s)).outCount,
