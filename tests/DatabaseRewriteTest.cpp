@@ -364,8 +364,9 @@ TEST(ClosedStandardDescriptors, FilesAreAsWithOutputRead) {
 }
 
 // Deciding how to write a new database creates nothing at its name: the
-// only event for that name is the rename that puts the new file there.
-TEST_F(DatabaseKept, NewDatabaseAppearsOnlyByRename) {
+// only event for that name is the one that puts the complete new file
+// there (a link of a file made without a name, or a rename).
+TEST_F(DatabaseKept, NewDatabaseAppearsOnlyWhenComplete) {
   const int watch = inotify_init1(IN_NONBLOCK);
   ASSERT_GE(watch, 0);
   ASSERT_GE(inotify_add_watch(watch, dir_.path().c_str(),
@@ -384,7 +385,9 @@ TEST_F(DatabaseKept, NewDatabaseAppearsOnlyByRename) {
     }
   }
   close(watch);
-  EXPECT_EQ(std::vector<uint32_t>{IN_MOVED_TO}, events);
+  ASSERT_EQ(1u, events.size());
+  EXPECT_TRUE(events[0] == IN_CREATE || events[0] == IN_MOVED_TO)
+      << events[0];
 }
 
 }  // namespace

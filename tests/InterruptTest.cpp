@@ -201,10 +201,11 @@ TEST(Interrupt, ClosedOutputDoesNotStopTheRun) {
 }
 
 // The rewrite of a database is under way when `ending` arrives: the run
-// ends as interrupted (SIGQUIT: as that signal ends a program, without a
-// message), the database is as it was and nothing else is left.
+// ends as interrupted (SIGQUIT and SIGKILL: as those signals end a
+// program, without a message), the database is as it was and nothing else
+// is left, not even by a run killed outright.
 void expectRewriteAbandoned(int ending) {
-  const bool quit = ending == SIGQUIT;
+  const bool quit = ending == SIGQUIT || ending == SIGKILL;
   TempDir dir;
   const std::string database = smallDatabase();
   testsupport::writeFile(dir.file("db.bin"), database);
@@ -234,19 +235,19 @@ void expectRewriteAbandoned(int ending) {
     ASSERT_LT(now(), deadline) << "the program never blocked on its output";
     pause1ms();
   }
-  // The replacement is under way beside the database.
-  ASSERT_EQ(4u, dir.listing().size());
-
   ASSERT_EQ(0, kill(program.pid(), ending));
   // Only once the signal has been taken may the pipe be read: a write
-  // woken by the signal would otherwise find room and complete.
-  while (signalPending(program.pid(), ending)) {
+  // woken by the signal would otherwise find room and complete. A run
+  // killed outright is waited for instead.
+  const int killedStatus = ending == SIGKILL ? program.wait() : -1;
+  while (ending != SIGKILL && signalPending(program.pid(), ending)) {
     ASSERT_LT(now(), deadline) << "the interrupt was never taken";
     pause1ms();
   }
   std::string got;
   EXPECT_TRUE(readUntil(out[0], got, 0, now() + 120));
-  EXPECT_EQ(quit ? 128 + SIGQUIT : 1, program.wait());
+  EXPECT_EQ(quit ? 128 + ending : 1,
+            ending == SIGKILL ? killedStatus : program.wait());
   close(out[0]);
   EXPECT_EQ(visible(filler + loading + (quit ? "" : kAborting)), visible(got));
 
@@ -264,7 +265,7 @@ void expectRewriteAbandoned(int ending) {
 TEST(Interrupt, WhileRewritingTheDatabase) {
   const rlimit noCore = {0, 0};
   ASSERT_EQ(0, setrlimit(RLIMIT_CORE, &noCore));
-  for (const int ending : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (const int ending : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL}) {
     SCOPED_TRACE(strsignal(ending));
     expectRewriteAbandoned(ending);
   }

@@ -6,6 +6,7 @@
 // one-way flags, search, trim and write the report.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -160,28 +161,51 @@ void sayWaiting() {
   say("\nWaiting for another run to finish with the database...\n");
 }
 
-// The database named by /b, opened for reading under the lock that makes
-// runs sharing it take turns: exclusive when other sources will be merged
-// into it (it is then rewritten), shared when it is only read. Null for a
-// database that does not exist yet: it is new. One that exists but cannot
-// be read is not new, and ends the run as a source that cannot be opened.
-std::FILE* openDatabase(const RunFiles& files, DatabaseLock& lock) {
-  if (files.database.empty()) return nullptr;
+// A lock that cannot be had at all (a file system without locks, or one
+// that refuses the kind asked for) is told on standard error, and the run
+// goes on without it, as the user asked for the run.
+void tellUnlocked(const std::string& name, int error) {
+  if (error == 0) return;
+  std::fflush(stdout);
+  std::fprintf(stderr, "cannot lock %s: %s\n", name.c_str(),
+               std::strerror(error));
+}
+
+// The database named by /b and the second database named by /c, opened
+// for reading under the locks that make runs sharing them take turns: the
+// database exclusive when other sources will be merged into it (it is then
+// rewritten), shared when it is only read, and the second database shared.
+// The database is null when it does not exist yet: it is new. One that
+// exists but cannot be read is not new, and ends the run as a source that
+// cannot be opened.
+void openDatabases(const RunFiles& files, DatabasePair& databases,
+                   std::FILE*& database, std::FILE*& auxiliary) {
+  using Outcome = DatabaseLock::Outcome;
   const bool merged = !files.sectorData.empty() || !files.plots.empty() ||
                       !files.auxiliary.empty();
   const DatabaseLock::Access access = merged ? DatabaseLock::Access::kRewrite
                                              : DatabaseLock::Access::kRead;
-  switch (lock.open(files.database, access, sayWaiting)) {
-    case DatabaseLock::Outcome::kOpened:
-      return lock.takeStream();
-    case DatabaseLock::Outcome::kMissing:
-      return nullptr;
-    case DatabaseLock::Outcome::kNotRegular:
-      FileError(kInvalidDatabase);
-    case DatabaseLock::Outcome::kCannotOpen:
-      break;
+  const DatabasePair::Outcomes outcomes =
+      databases.open(files.database, access, files.auxiliary, sayWaiting);
+  if (!files.auxiliary.empty()) {
+    if (outcomes.second != Outcome::kOpened)
+      BadUsage(files.auxiliary.c_str(), kBadSourceName);
+    auxiliary = databases.takeSecondStream();
+    tellUnlocked(files.auxiliary, databases.secondLockFailure());
   }
-  BadUsage(files.database.c_str(), kBadSourceName);
+  if (files.database.empty()) return;
+  switch (outcomes.database) {
+    case Outcome::kOpened:
+      database = databases.database().takeStream();
+      break;
+    case Outcome::kMissing:
+      break;
+    case Outcome::kNotRegular:
+      FileError(kInvalidDatabase);
+    default:
+      BadUsage(files.database.c_str(), kBadSourceName);
+  }
+  tellUnlocked(files.database, databases.database().lockFailure());
 }
 
 // A database is read back only if it holds at least 100 sectors, so a new
@@ -215,15 +239,66 @@ void loadSource(std::FILE*& in, const char* header,
   say("\n");
 }
 
+// Loads the open sources in their fixed order, closing each.
+void loadSources(std::FILE* database, std::FILE* auxiliary, std::FILE* plots,
+                 std::FILE* sectorData) {
+  loadSource(database, "Reading binary data for sector:      ",
+             &QVSectorArray::readBinaryData);
+  loadSource(auxiliary, "Reading auxiliary binary data for sector:      ",
+             &QVSectorArray::readBinaryData);
+  loadSource(plots, "Reading zero-turn plot data for path:                ",
+             &QVSectorArray::readPlotData);
+  loadSource(sectorData, "Reading warp data for sector:      ",
+             &QVSectorArray::readWarpData);
+}
+
 // The merged map replaces the database as FileReplacement promises: as a
-// whole by rename where it can, otherwise in place.
-void rewriteDatabase(const std::string& name) {
+// whole by rename where it can, otherwise in place. False, with nothing
+// written, when the database was new and another run has created it
+// meanwhile.
+bool rewriteDatabase(const std::string& name) {
   FileReplacement replacement;
   if (!replacement.open(name)) FileError(kCannotWriteDatabase);
   say("\nWriting binary data for sector:      ");
   Globals::sectors.writeBinaryData(replacement.stream());
-  if (!replacement.commit()) FileError(kCannotWriteDatabase);
+  const bool placed = replacement.commit();
+  if (!placed && !replacement.appeared()) FileError(kCannotWriteDatabase);
   say("\n");
+  return placed;
+}
+
+// A text source opened again by name; one that is not a regular file (a
+// FIFO) cannot be read a second time, and the run ends without writing.
+std::FILE* openAgain(const std::string& name, const char* mode) {
+  if (name.empty()) return nullptr;
+  struct stat status;
+  if (stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    FileError(kCannotWriteDatabase);
+  std::FILE* in = std::fopen(name.c_str(), mode);
+  if (in == nullptr) FileError(kCannotWriteDatabase);
+  return in;
+}
+
+// Another run created the database after this one found it missing (which
+// only a run that could not lock the database's directory allows). Rather
+// than put this run's map over that one, the map is loaded again under the
+// lock of the database that now exists, that database first, as if this
+// run had started after the other.
+void loadAgainOverDatabase(const RunFiles& files, DatabasePair& databases) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s was created meanwhile: merging into it\n",
+               files.database.c_str());
+  std::FILE* database = nullptr;
+  std::FILE* auxiliary = nullptr;
+  openDatabases(files, databases, database, auxiliary);
+  for (std::FILE* in : {database, auxiliary})
+    if (in != nullptr &&
+        QVSectorArray::readDatabaseHeader(in) != Globals::totalSectors)
+      FileError(kInvalidDatabase);
+  std::FILE* plots = openAgain(files.plots, "r");
+  std::FILE* sectorData = openAgain(files.sectorData, "r");
+  Globals::sectors.rebuild(Globals::totalSectors);
+  loadSources(database, auxiliary, plots, sectorData);
 }
 
 // Creating the report empties it, so a report that is one of the inputs
@@ -293,13 +368,10 @@ int main(int argc, char** argv) {
   if (argc < 2) BadUsage("", kUsageOnly);
   const RunFiles files = readArguments(argc, argv);
 
+  DatabasePair databases;
+  std::FILE* database = nullptr;
   std::FILE* auxiliary = nullptr;
-  if (!files.auxiliary.empty()) {
-    auxiliary = std::fopen(files.auxiliary.c_str(), "rb");
-    if (auxiliary == nullptr) BadUsage(files.auxiliary.c_str(), kBadSourceName);
-  }
-  DatabaseLock databaseLock;
-  std::FILE* database = openDatabase(files, databaseLock);
+  openDatabases(files, databases, database, auxiliary);
   const bool databaseExists = database != nullptr;
   bool writeDb = !files.database.empty();
 
@@ -340,17 +412,13 @@ int main(int argc, char** argv) {
   std::FILE* report = files.searchEnabled ? createReport(files) : nullptr;
 
   Globals::sectors.rebuild(Globals::totalSectors);
-  loadSource(database, "Reading binary data for sector:      ",
-             &QVSectorArray::readBinaryData);
-  loadSource(auxiliary, "Reading auxiliary binary data for sector:      ",
-             &QVSectorArray::readBinaryData);
-  loadSource(plots, "Reading zero-turn plot data for path:                ",
-             &QVSectorArray::readPlotData);
-  loadSource(sectorData, "Reading warp data for sector:      ",
-             &QVSectorArray::readWarpData);
+  loadSources(database, auxiliary, plots, sectorData);
 
-  if (writeDb) rewriteDatabase(files.database);
-  databaseLock.release();
+  if (writeDb) {
+    while (!rewriteDatabase(files.database))
+      loadAgainOverDatabase(files, databases);
+  }
+  databases.release();
   if (files.searchEnabled) searchAndReport(report);
   say("\n");
   return 0;

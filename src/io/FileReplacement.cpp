@@ -1,15 +1,22 @@
 #include "io/FileReplacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "base/Cleanup.h"
 #include "io/FileNames.h"
 
 namespace {
+
+constexpr const char* kTemporaryPrefix = ".zarnook-db-";
 
 // The mode a file created by the program gets: all read and write bits
 // that the file-mode creation mask lets through.
@@ -26,13 +33,53 @@ bool hasOwnerGroupMode(int fd, uid_t owner, gid_t group, mode_t mode) {
          made.st_gid == group && (made.st_mode & 07777) == mode;
 }
 
-// Gives the new file at `fd` the old file's owner, group and mode, or the
-// mode of a newly created file when there is no old file.
-bool matchOldFile(int fd, const struct stat* old) {
+// Copies the extended attribute `name` of the file open at `from` to the
+// one open at `to`; one removed meanwhile is not copied.
+bool copyAttribute(int from, int to, const char* name,
+                   std::vector<char>& value) {
+  for (;;) {
+    ssize_t size = fgetxattr(from, name, nullptr, 0);
+    if (size < 0) return errno == ENODATA;
+    value.resize(size_t(size) + 1);
+    size = fgetxattr(from, name, value.data(), value.size());
+    if (size >= 0) return fsetxattr(to, name, value.data(), size_t(size), 0) == 0;
+    if (errno != ERANGE) return errno == ENODATA;  // grew meanwhile: again
+  }
+}
+
+// Copies every extended attribute of the file open at `from` that this
+// user can read, its access control list among them, to the file open at
+// `to`. False when one cannot be read or set.
+bool copyAttributes(int from, int to) {
+  std::vector<char> names;
+  ssize_t size = 0;
+  for (;;) {
+    size = flistxattr(from, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;  // a file system without them
+    if (size == 0) return true;
+    names.resize(size_t(size));
+    size = flistxattr(from, names.data(), names.size());
+    if (size >= 0) break;
+    if (errno != ERANGE) return false;
+  }
+  std::vector<char> value;
+  for (const char* name = names.data(); name < names.data() + size;
+       name += std::strlen(name) + 1)
+    if (!copyAttribute(from, to, name, value)) return false;
+  return true;
+}
+
+// Gives the new file at `fd` the old file's owner, group, mode and
+// extended attributes (the old file is open at `oldFd`), or the mode of a
+// newly created file when there is no old file. Setting an access control
+// list sets the group bits of the mode to its mask, which the old mode
+// already shows.
+bool matchOldFile(int fd, int oldFd, const struct stat* old) {
   if (old == nullptr) return fchmod(fd, newFileMode()) == 0;
   const mode_t mode = old->st_mode & 07777;
   // The owner first: changing it may clear the set-id bits.
   return fchown(fd, old->st_uid, old->st_gid) == 0 && fchmod(fd, mode) == 0 &&
+         copyAttributes(oldFd, fd) &&
          hasOwnerGroupMode(fd, old->st_uid, old->st_gid, mode);
 }
 
@@ -43,6 +90,65 @@ void syncDirectory(const std::string& directory) {
   if (fd < 0) return;
   fsync(fd);
   close(fd);
+}
+
+// A name .zarnook-db-XXXXXX in `directory`, its last six characters drawn
+// from the clock and the process, as mkstemp draws them.
+std::string temporaryName(const std::string& directory, unsigned attempt) {
+  static const char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  unsigned long long bits = (unsigned long long)(now.tv_nsec) ^
+                            ((unsigned long long)(getpid()) << 30) ^
+                            (attempt * 0x9E3779B97F4A7C15ull);
+  std::string name = directory + "/" + kTemporaryPrefix;
+  for (int i = 0; i < 6; ++i, bits /= 62) name += kLetters[bits % 62];
+  return name;
+}
+
+// Gives the unnamed file open at `fd` the name `path`; fails with EEXIST
+// when the name is taken.
+bool linkUnnamed(int fd, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(),
+                AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Renames `from` to `to` unless `to` exists (failing with EEXIST); where
+// the file system cannot rename so, by a second link and an unlink.
+bool renameNotReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
+                RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  unlink(from.c_str());
+  return true;
+}
+
+// A temporary file of this program (a regular file named
+// .zarnook-db-XXXXXX) untouched for a day is left by a run that was
+// killed outright: a run writes its new database in seconds.
+bool isStaleTemporary(int directory, const char* name, time_t now) {
+  constexpr time_t kDay = 24 * 60 * 60;
+  struct stat status;
+  return std::strncmp(name, kTemporaryPrefix, std::strlen(kTemporaryPrefix)) ==
+             0 &&
+         std::strlen(name) == std::strlen(kTemporaryPrefix) + 6 &&
+         fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(status.st_mode) && status.st_mtime < now - kDay;
+}
+
+// Removes the stale temporary files in `directory`, where it can be read.
+void removeStaleTemporaries(const std::string& directory) {
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return;
+  const time_t now = time(nullptr);
+  while (const dirent* entry = readdir(listing))
+    if (isStaleTemporary(dirfd(listing), entry->d_name, now))
+      unlinkat(dirfd(listing), entry->d_name, 0);
+  closedir(listing);
 }
 
 }  // namespace
@@ -57,46 +163,64 @@ bool FileReplacement::open(const std::string& name) {
   struct stat old;
   if (stat(target_.c_str(), &old) != 0) {
     // Only a name that is merely missing can be made.
-    return errno == ENOENT && openTemporary(nullptr);
+    return errno == ENOENT && openTemporary(-1, nullptr);
   }
+  exists_ = true;
   // The old file must take writing, since it may be written in place.
   const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool regular = S_ISREG(old.st_mode);
-  if (regular && old.st_nlink == 1 && openTemporary(&old)) {
+  if (regular && old.st_nlink == 1 && openTemporary(fd, &old)) {
     close(fd);
     return true;
   }
   return openInPlace(fd, regular);
 }
 
-bool FileReplacement::openTemporary(const struct stat* old) {
-  std::string temporary = directoryOf(target_) + "/.zarnook-db-XXXXXX";
-  int fd = -1;
-  {
-    // A signal between making the file and registering it would leave it.
-    const SignalsHeld held;
-    fd = mkstemp(&temporary[0]);
-    if (fd < 0) return false;
-    if (!SetCleanupFile(temporary.c_str())) {
-      unlink(temporary.c_str());
-      close(fd);
-      return false;
-    }
-  }
-  temporary_ = temporary;
-  if (!matchOldFile(fd, old)) {
+bool FileReplacement::openTemporary(int oldFd, const struct stat* old) {
+  removeStaleTemporaries(directoryOf(target_));
+  const int fd = makeNewFile();
+  if (fd < 0) return false;
+  byRename_ = true;
+  if (!matchOldFile(fd, oldFd, old)) {
     close(fd);
     abandonTemporary();
+    byRename_ = false;
     return false;
   }
   stream_ = fdopen(fd, "wb");
   if (stream_ == nullptr) {
     close(fd);
     abandonTemporary();
+    byRename_ = false;
     return false;
   }
   return true;
+}
+
+// The new file, unnamed where the system can make one and name it later
+// (through /proc); otherwise a temporary file registered for cleanup.
+int FileReplacement::makeNewFile() {
+  const std::string directory = directoryOf(target_);
+#ifdef O_TMPFILE
+  if (access("/proc/self/fd", X_OK) == 0) {
+    const int fd =
+        ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+  }
+#endif
+  std::string temporary = directory + "/" + kTemporaryPrefix + "XXXXXX";
+  // A signal between making the file and registering it would leave it.
+  const SignalsHeld held;
+  const int fd = mkostemp(&temporary[0], O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (!SetCleanupFile(temporary.c_str())) {
+    unlink(temporary.c_str());
+    close(fd);
+    return -1;
+  }
+  temporary_ = temporary;
+  return fd;
 }
 
 bool FileReplacement::openInPlace(int fd, bool regular) {
@@ -114,14 +238,56 @@ bool FileReplacement::commit() {
 
 bool FileReplacement::commitByRename() {
   const bool written = std::fflush(stream_) == 0 && fsync(fileno(stream_)) == 0;
+  // An unnamed file is named through a descriptor of its own.
+  const int fd = temporary_.empty() ? dup(fileno(stream_)) : -1;
   const bool closed = std::fclose(stream_) == 0;
   stream_ = nullptr;
-  if (!written || !closed ||
-      std::rename(temporary_.c_str(), target_.c_str()) != 0)
+  bool placed = false;
+  if (written && closed)
+    placed = temporary_.empty() ? placeUnnamedFile(fd) : placeNewFile();
+  if (fd >= 0) close(fd);
+  if (!placed) return false;
+  syncDirectory(directoryOf(target_));
+  return true;
+}
+
+// A file that did not exist is only created. Another that exists is
+// replaced by rename from a name the new file takes only for that moment.
+bool FileReplacement::placeUnnamedFile(int fd) {
+  if (fd < 0) return false;
+  if (!exists_) {
+    if (linkUnnamed(fd, target_)) return true;
+    appeared_ = errno == EEXIST;
     return false;
+  }
+  const std::string directory = directoryOf(target_);
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string temporary = temporaryName(directory, attempt);
+    {
+      const SignalsHeld held;
+      if (!linkUnnamed(fd, temporary)) {
+        if (errno == EEXIST) continue;
+        return false;
+      }
+      if (!SetCleanupFile(temporary.c_str())) {
+        unlink(temporary.c_str());
+        return false;
+      }
+    }
+    temporary_ = temporary;
+    return placeNewFile();
+  }
+  return false;
+}
+
+bool FileReplacement::placeNewFile() {
+  if (exists_ ? std::rename(temporary_.c_str(), target_.c_str()) != 0
+              : !renameNotReplacing(temporary_, target_)) {
+    appeared_ = !exists_ && errno == EEXIST;
+    return false;
+  }
   temporary_.clear();
   SetCleanupFile(nullptr);
-  syncDirectory(directoryOf(target_));
   return true;
 }
 

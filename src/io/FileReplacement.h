@@ -6,18 +6,26 @@
 //
 //  - By rename, when a new file can be made in the file's directory, the
 //    file (if it exists) is a regular file with a single link, and the new
-//    file can be given its owner, group and mode. The content goes to a
-//    temporary file .zarnook-db-XXXXXX beside it, which is flushed, synced
-//    and renamed over the old file; the directory is then synced. Until the
-//    rename the old file is untouched: a failure, an abnormal end or an
-//    ending signal leaves it as it was, and the temporary file (registered
-//    with SetCleanupFile) is removed.
+//    file can be given its owner, group, mode, access control list and
+//    other extended attributes (those the user can read). The content goes
+//    to a new file beside it, which is flushed and synced, then given the
+//    file's name; the directory is then synced. Where the system offers it
+//    the new file has no name while it is written (O_TMPFILE), so that not
+//    even a run killed outright leaves it behind; elsewhere it is a
+//    temporary file .zarnook-db-XXXXXX. Until the new file takes the name
+//    the old file is untouched: a failure, an abnormal end or an ending
+//    signal leaves it as it was, and no new file is left (a temporary file
+//    is registered with SetCleanupFile).
 //  - In place, otherwise: the old file is opened for writing without being
 //    emptied, the new content written over it from the start, the file cut
 //    to the new length, flushed and synced. Its other links, its owner,
-//    group and mode are kept; a failure part way leaves it partly
-//    rewritten. A file that is not a regular file is written in place and
-//    neither cut nor synced.
+//    group, mode and attributes are kept; a failure part way leaves it
+//    partly rewritten. A file that is not a regular file is written in
+//    place and neither cut nor synced.
+//
+// A file that did not exist at open() is only created: if another file
+// has taken its name meanwhile, commit() fails, appeared() says so, and
+// that file is left as it is.
 //
 // The file replaced is the one the name finally refers to: a symbolic link
 // is followed, even when it dangles (its target is then created), and the
@@ -49,23 +57,33 @@ class FileReplacement {
   std::FILE* stream() const { return stream_; }
 
   // Whether open() chose the replacement by rename.
-  bool byRename() const { return !temporary_.empty(); }
+  bool byRename() const { return byRename_; }
 
   // Puts the content written to stream() in place; false if any step
   // failed (by rename, the old file is then as it was).
   bool commit();
 
+  // After a failed commit(): whether it failed because a file that did
+  // not exist at open() has appeared at the name.
+  bool appeared() const { return appeared_; }
+
  private:
-  bool openTemporary(const struct stat* old);
+  bool openTemporary(int oldFd, const struct stat* old);
+  int makeNewFile();
   bool openInPlace(int fd, bool regular);
   bool commitByRename();
+  bool placeNewFile();
+  bool placeUnnamedFile(int fd);
   bool commitInPlace();
   void abandonTemporary();
 
   std::string target_;
-  std::string temporary_;
+  std::string temporary_;  // the new file's name, until it is in place
   std::FILE* stream_ = nullptr;
   bool regular_ = true;
+  bool byRename_ = false;
+  bool exists_ = false;    // the file existed at open()
+  bool appeared_ = false;
 };
 
 #endif
