@@ -2,12 +2,13 @@
 // and status 3: never an exception escaping, never an abort. Each case runs
 // in a forked child whose address space is capped just above what it
 // already uses. A whole run whose search needs more memory than it may map
-// (as under `ulimit -v`) ends the same way, its files as the README
-// promises.
+// (under `ulimit -v`, or the program's own cap) ends the same way, its
+// files as the manual page promises.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <new>
 #include <string>
@@ -157,18 +158,34 @@ const std::vector<std::string> kChainArgs = {
     "/n65535", "/schain.txt", "/bmap.db", "/m2", "/x2000", "/e50",
     "/r100000000"};
 
-// Runs the program in `dir` with its address space capped at `cap` bytes;
+// The two ways a run's memory is capped at 128 MiB: by the user's limit
+// on the address space (`ulimit -v`), and by the program's own cap set
+// through the environment (as the machine's memory sets it by default).
+struct CapWay {
+  const char* name;
+  bool (*cap)();
+};
+const CapWay kCapWays[] = {
+    {"ulimit -v",
+     [] {
+       const rlimit limit{rlim_t(128) << 20, rlim_t(128) << 20};
+       return setrlimit(RLIMIT_AS, &limit) == 0;
+     }},
+    {"ZARNOOK_MEMORY_LIMIT",
+     [] { return setenv("ZARNOOK_MEMORY_LIMIT", "128M", 1) == 0; }},
+};
+
+// Runs the program in `dir` with its memory capped the way `way` caps it;
 // standard output into out.txt, standard error into err.txt.
 int runCappedProgram(const testsupport::TempDir& dir,
-                     const std::vector<std::string>& args, rlim_t cap) {
+                     const std::vector<std::string>& args, const CapWay& way) {
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(126);
     testsupport::stdinFromDevNull();
     testsupport::redirectToFile(STDOUT_FILENO, "out.txt");
     testsupport::redirectToFile(STDERR_FILENO, "err.txt");
-    const rlimit limit{cap, cap};
-    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(99);
+    if (!way.cap()) _exit(99);
     testsupport::execProgram(args);
   }
   int status = 0;
@@ -176,13 +193,10 @@ int runCappedProgram(const testsupport::TempDir& dir,
   return testsupport::exitStatus(status);
 }
 
-TEST(OutOfMemory, SearchBeyondTheAddressSpace) {
-#ifdef ZARNOOK_TEST_ASAN
-  GTEST_SKIP() << "address-space limits do not work with AddressSanitizer";
-#endif
+void expectSearchEndsOutOfMemory(const CapWay& way) {
   testsupport::TempDir dir;
   testsupport::writeFile(dir.file("chain.txt"), longChain());
-  EXPECT_EQ(3, runCappedProgram(dir, kChainArgs, rlim_t(128) << 20));
+  EXPECT_EQ(3, runCappedProgram(dir, kChainArgs, way));
 
   std::string out, err, report = "missing";
   ASSERT_TRUE(testsupport::readFile(dir.file("out.txt"), out));
@@ -219,6 +233,37 @@ TEST(OutOfMemory, SearchBeyondTheAddressSpace) {
   const std::vector<std::string> left = {"bubbles.lst", "chain.txt",
                                          "err.txt", "map.db", "out.txt"};
   EXPECT_EQ(left, dir.listing());
+}
+
+TEST(OutOfMemory, SearchBeyondTheMemoryCap) {
+#ifdef ZARNOOK_TEST_ASAN
+  GTEST_SKIP() << "address-space limits do not work with AddressSanitizer";
+#endif
+  for (const CapWay& way : kCapWays) {
+    SCOPED_TRACE(way.name);
+    expectSearchEndsOutOfMemory(way);
+  }
+}
+
+// A cap that is not a size is told on standard error and left aside; the
+// run and its standard output are as without it.
+TEST(OutOfMemory, CapThatIsNotASizeIsTold) {
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir.file("sectors.txt"), "1 2\n2 1\n");
+  const std::vector<std::string> args = {"/u", "/ssectors.txt"};
+  const testsupport::RunResult plain = testsupport::runProgram(dir.path(), args);
+  for (const char* setting : {"12X", "lots", "-1", "99999999999999999999"}) {
+    SCOPED_TRACE(setting);
+    setenv("ZARNOOK_MEMORY_LIMIT", setting, 1);
+    const testsupport::RunResult run = testsupport::runProgram(dir.path(), args);
+    unsetenv("ZARNOOK_MEMORY_LIMIT");
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(visible(plain.out), visible(run.out));
+    EXPECT_EQ(std::string("ZARNOOK_MEMORY_LIMIT=") + setting +
+                  " is not a size: the memory the machine can give caps the "
+                  "run\n",
+              run.err);
+  }
 }
 
 }  // namespace

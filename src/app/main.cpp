@@ -18,6 +18,7 @@
 
 #include "base/AbEnds.h"
 #include "base/Globals.h"
+#include "base/MemoryCap.h"
 #include "base/Numbers.h"
 #include "base/PhaseProgress.h"
 #include "base/Progress.h"
@@ -227,6 +228,27 @@ void openStandardDescriptors() {
   }
 }
 
+// Caps the memory the run may take (see MemoryCap) at `setting`, the
+// value of ZARNOOK_MEMORY_LIMIT when set, or else at what the machine can
+// give. A setting that is not a size is told on standard error and left
+// aside.
+void capMemory(const char* setting) {
+  if (setting != nullptr && *setting != '\0') {
+    uint64_t bytes = 0;
+    bool unlimited = false;
+    if (readMemoryCap(setting, bytes, unlimited)) {
+      if (!unlimited) capAddressSpace(bytes);
+      return;
+    }
+    std::fprintf(stderr,
+                 "ZARNOOK_MEMORY_LIMIT=%s is not a size: the memory the "
+                 "machine can give caps the run\n",
+                 setting);
+  }
+  const uint64_t room = memoryRoom();
+  if (room != 0) capAddressSpace(mappedNow() + room);
+}
+
 // Loads one open source between its phase header and a closing newline.
 void loadSource(std::FILE*& in, const char* header,
                 void (QVSectorArray::*read)(std::FILE*)) {
@@ -365,6 +387,7 @@ void searchAndReport(std::FILE* report) {
 int main(int argc, char** argv) {
   openStandardDescriptors();
   InstallAbnormalEndHandlers();
+  capMemory(std::getenv("ZARNOOK_MEMORY_LIMIT"));
   if (argc < 2) BadUsage("", kUsageOnly);
   const RunFiles files = readArguments(argc, argv);
 
