@@ -244,7 +244,8 @@ class DatabaseOfEachKind
 TEST_P(DatabaseOfEachKind, IsRewrittenKeepingWhatTheKindMustKeep) {
   const testsupport::ReplacedFile& kind = GetParam();
   testsupport::writeFile(dir_.file("sectors.txt"), "3 4\n");
-  if (!kind.make(dir_, "map.db", kOld)) GTEST_SKIP() << "needs the superuser";
+  if (!kind.make(dir_, "map.db", kOld)) GTEST_SKIP()
+        << "cannot be made here (by this user, on this file system)";
   const mode_t mask = umask(022);
   const RunResult run = testsupport::runProgram(
       dir_.path(), {"/u", "/n5000", "/bmap.db", "/ssectors.txt"});

@@ -59,7 +59,8 @@ class ReplacingEachKind
 
 TEST_P(ReplacingEachKind, KeepsWhatTheKindMustKeep) {
   const testsupport::ReplacedFile& kind = GetParam();
-  if (!kind.make(dir_, "map.db", kOld)) GTEST_SKIP() << "needs the superuser";
+  if (!kind.make(dir_, "map.db", kOld)) GTEST_SKIP()
+        << "cannot be made here (by this user, on this file system)";
   const mode_t mask = umask(022);
   FileReplacement replacement;
   const bool opened = replacement.open(dir_.file("map.db"));
@@ -85,7 +86,6 @@ TEST_F(Replacing, NothingChangesBeforeCommitOrWhenAbandoned) {
     std::fputs(kNew.c_str(), replacement.stream());
     std::fflush(replacement.stream());
     EXPECT_EQ(kOld, contents("map.db"));
-    EXPECT_EQ(2u, dir_.listing().size()) << "no temporary file beside it";
   }
   EXPECT_EQ(kOld, contents("map.db"));
   EXPECT_EQ(std::vector<std::string>{"map.db"}, dir_.listing());

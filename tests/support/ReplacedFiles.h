@@ -20,7 +20,8 @@ struct ReplacedFile {
   // Whether the replacement goes by rename (else in place).
   bool byRename;
   // Makes `name` in `dir` of this kind with content `old` (nothing, for a
-  // file that does not exist yet); false when this user cannot.
+  // file that does not exist yet); false when this user or the file
+  // system cannot.
   bool (*make)(const TempDir& dir, const std::string& name,
                const std::string& old);
   // Expects `name` to read `fresh` and what the kind must keep to be kept.
@@ -28,7 +29,7 @@ struct ReplacedFile {
                 const std::string& fresh);
 };
 
-extern const ReplacedFile kReplacedFiles[6];
+extern const ReplacedFile kReplacedFiles[7];
 
 // Shows a kind of file by its name in test output.
 void PrintTo(const ReplacedFile& kind, std::ostream* out);
