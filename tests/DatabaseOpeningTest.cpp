@@ -18,6 +18,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,11 @@ class Program {
       status_ = testsupport::exitStatus(status);
     }
     return status_;
+  }
+  // Whether the program ends (closes its output) within `seconds`; one
+  // that does not is killed when the object goes.
+  bool endsWithin(double seconds) {
+    return readUntil(out_, out_text_, 0, now() + seconds) && finish() >= 0;
   }
   const std::string& out() const { return out_text_; }
 
@@ -246,6 +253,155 @@ TEST(DatabaseTurns, TwoUpdatesAtOnceKeepBothMerges) {
                 dir.listing());
     }
     EXPECT_EQ(0, lost) << "tries that lost one of the merges, of 10";
+  }
+}
+
+// While another run rewrites the second database, a run that reads it
+// (to merge it into its own, or to search it) waits, and reads the new
+// one once it is in place: never a copy half old and half new.
+TEST(DatabaseTurns, SecondDatabaseWaitsForAnUpdate) {
+  const std::string sectors = "1 2 3\n2 1 3\n3 1 2 10\n10 3 11\n11 10 12\n"
+                              "12 11 13\n13 12\n";
+  const std::string updated = databaseWrittenAlone(
+      {"/u", "/bmap.db", "/ssectors.txt"}, emptyDatabase(100), sectors);
+  const std::vector<std::vector<std::string>> readers = {
+      {"/u", "/bmap.db", "/caux.db"}, {"/m2", "/caux.db"}};
+  for (const std::vector<std::string>& args : readers) {
+    SCOPED_TRACE(args[1]);
+    TempDir dir;
+    testsupport::writeFile(dir.file("aux.db"), emptyDatabase(100));
+    testsupport::writeFile(dir.file("map.db"), emptyDatabase(100));
+    TempDir alone;
+    testsupport::writeFile(alone.file("aux.db"), updated);
+    testsupport::writeFile(alone.file("map.db"), emptyDatabase(100));
+    const RunResult readAlone = testsupport::runProgram(alone.path(), args);
+
+    Hold writer(dir.file("aux.db"), LOCK_EX);
+    ASSERT_TRUE(writer.locked());
+    Program reader(dir.path(), args);
+    ASSERT_TRUE(reader.readSome(kWaiting.size())) << visible(reader.out());
+    EXPECT_EQ(visible(kWaiting), visible(reader.out()));
+    EXPECT_TRUE(reader.running());
+
+    testsupport::writeFile(dir.file("new.db"), updated);
+    ASSERT_EQ(0, rename(dir.file("new.db").c_str(), dir.file("aux.db").c_str()));
+    writer.release();
+    EXPECT_EQ(0, reader.finish()) << visible(reader.out());
+    EXPECT_EQ(visible(kWaiting + readAlone.out), visible(reader.out()));
+    for (const std::string name : {"map.db", "bubbles.lst"})
+      EXPECT_TRUE(contents(dir.file(name)) == contents(alone.file(name)))
+          << name;
+  }
+}
+
+// Runs that each rewrite one database and read the other, named the
+// other way round, take their locks in one order and so never wait for
+// each other forever; a database named twice is locked once.
+TEST(DatabaseTurns, CrossedDatabasesNeverWaitForEachOther) {
+  TempDir dir;
+  const std::string x = databaseWrittenAlone(
+      {"/u", "/bmap.db", "/ssectors.txt"}, emptyDatabase(100), "1 2\n");
+  const std::string y = databaseWrittenAlone(
+      {"/u", "/bmap.db", "/ssectors.txt"}, emptyDatabase(100), "3 4\n");
+  testsupport::writeFile(dir.file("x.db"), x);
+  testsupport::writeFile(dir.file("y.db"), y);
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    Program a(dir.path(), {"/u", "/bx.db", "/cy.db"});
+    Program b(dir.path(), {"/u", "/by.db", "/cx.db"});
+    Program self(dir.path(), {"/u", "/bx.db", "/cx.db"});
+    ASSERT_TRUE(a.endsWithin(60)) << "attempt " << attempt;
+    ASSERT_TRUE(b.endsWithin(60)) << "attempt " << attempt;
+    ASSERT_TRUE(self.endsWithin(60)) << "attempt " << attempt;
+    EXPECT_EQ(0, a.finish()) << visible(a.out());
+    EXPECT_EQ(0, b.finish()) << visible(b.out());
+    EXPECT_EQ(0, self.finish()) << visible(self.out());
+  }
+  EXPECT_EQ((std::vector<std::string>{"x.db", "y.db"}), dir.listing());
+}
+
+// The program run with locks failing as `how` says (see FlockFailure).
+// AddressSanitizer must come first among the libraries, so there the
+// stand-in cannot be loaded.
+class FailingLocks {
+ public:
+  explicit FailingLocks(const char* how) {
+    setenv("LD_PRELOAD", ZARNOOK_FLOCK_FAILURE, 1);
+    setenv("ZARNOOK_TEST_FLOCK", how, 1);
+  }
+  ~FailingLocks() {
+    unsetenv("LD_PRELOAD");
+    unsetenv("ZARNOOK_TEST_FLOCK");
+  }
+};
+
+// Where an exclusive lock needs a file open for writing (as over NFS), a
+// run that rewrites the database opens it so, and takes its turn.
+TEST(DatabaseLocking, UpdateLocksWhereAnExclusiveLockNeedsWriting) {
+#ifdef ZARNOOK_TEST_ASAN
+  GTEST_SKIP() << "the stand-in for flock() cannot be loaded";
+#endif
+  TempDir dir;
+  testsupport::writeFile(dir.file("map.db"), emptyDatabase(100));
+  testsupport::writeFile(dir.file("sectors.txt"), "1 2\n");
+  const std::vector<std::string> args = {"/u", "/bmap.db", "/ssectors.txt"};
+  const std::string merged =
+      databaseWrittenAlone(args, emptyDatabase(100), "1 2\n");
+
+  Hold reader(dir.file("map.db"), LOCK_SH);
+  ASSERT_TRUE(reader.locked());
+  std::unique_ptr<Program> update;
+  {
+    const FailingLocks nfs("exclusive-needs-writing");
+    update.reset(new Program(dir.path(), args));
+  }
+  ASSERT_TRUE(update->readSome(kWaiting.size())) << visible(update->out());
+  EXPECT_EQ(visible(kWaiting), visible(update->out()));
+  reader.release();
+  EXPECT_EQ(0, update->finish()) << visible(update->out());
+  EXPECT_TRUE(contents(dir.file("map.db")) == merged);
+}
+
+// Where no lock can be had at all, the run says so on standard error for
+// each database it could not lock and goes on: its standard output and
+// files are those of a run that had the locks.
+TEST(DatabaseLocking, LockThatCannotBeHadIsTold) {
+#ifdef ZARNOOK_TEST_ASAN
+  GTEST_SKIP() << "the stand-in for flock() cannot be loaded";
+#endif
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string unlocked = ": Bad file descriptor\n";
+  const Case cases[] = {
+      {{"/u", "/bmap.db", "/ssectors.txt"}, "cannot lock map.db" + unlocked},
+      {{"/m2", "/bmap.db"}, "cannot lock map.db" + unlocked},
+      {{"/u", "/n100", "/bnew.db", "/ssectors.txt"},
+       "cannot lock new.db" + unlocked},
+      {{"/u", "/bmap.db", "/caux.db"},
+       "cannot lock aux.db" + unlocked + "cannot lock map.db" + unlocked},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    TempDir locked, failing;
+    for (const TempDir* dir : {&locked, &failing}) {
+      testsupport::writeFile(dir->file("map.db"), emptyDatabase(100));
+      testsupport::writeFile(dir->file("aux.db"), emptyDatabase(100));
+      testsupport::writeFile(dir->file("sectors.txt"), "1 2\n2 3\n3 1\n");
+    }
+    const RunResult expected = testsupport::runProgram(locked.path(), c.args);
+    RunResult run;
+    {
+      const FailingLocks never("never");
+      run = testsupport::runProgram(failing.path(), c.args);
+    }
+    EXPECT_EQ(expected.status, run.status);
+    EXPECT_EQ(visible(expected.out), visible(run.out));
+    EXPECT_EQ(c.err, run.err);
+    ASSERT_EQ(locked.listing(), failing.listing());
+    for (const std::string& name : locked.listing())
+      EXPECT_TRUE(contents(locked.file(name)) == contents(failing.file(name)))
+          << name;
   }
 }
 
