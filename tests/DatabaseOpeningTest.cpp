@@ -319,6 +319,72 @@ TEST(DatabaseTurns, CrossedDatabasesNeverWaitForEachOther) {
   EXPECT_EQ((std::vector<std::string>{"x.db", "y.db"}), dir.listing());
 }
 
+// Runs `program` in `dir` with `args`, as kNobody when the tests run as
+// the superuser, its output dropped; not waited for.
+pid_t startCreator(const std::string& program, const std::string& dir,
+                   const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0 || !testsupport::stdinFromDevNull() ||
+        !testsupport::redirectToFile(STDOUT_FILENO, "/dev/null") ||
+        !testsupport::redirectToFile(STDERR_FILENO, "/dev/null") ||
+        (geteuid() == 0 && !testsupport::becomeNobody()))
+      _exit(126);
+    testsupport::execCommand(program, args);
+  }
+  return pid;
+}
+
+// Runs that create one database at once in a directory they cannot read
+// (so that they cannot lock it) each put their sectors in it: a run that
+// finds the database created meanwhile merges into it rather than writing
+// over it. Each run has sectors of its own, so the database that holds
+// them all is the same whichever run comes first.
+TEST(DatabaseTurns, CreatorsInADirectoryThatCannotBeReadKeepAllMerges) {
+  testsupport::ProgramCopy copy;
+  if (geteuid() == 0 && !testsupport::nobodyReaches(copy.directory()))
+    GTEST_SKIP() << "the user nobody cannot reach " << copy.directory();
+  const std::string base = copy.directory();
+  const int kRuns = 10;
+  std::string all;
+  for (int run = 0; run < kRuns; ++run) {
+    std::string lines;
+    for (int s = 10 * run + 1; s <= 10 * run + 10; ++s)
+      lines += std::to_string(s) + " " + std::to_string(s % 100 + 1) + " " +
+               std::to_string((s + 97) % 100 + 1) + "\n";
+    testsupport::writeFile(base + "/s" + std::to_string(run) + ".txt", lines);
+    all += lines;
+  }
+  const std::string expected = databaseWrittenAlone(
+      {"/u", "/n100", "/bmap.db", "/ssectors.txt"}, "", all);
+  const std::string maps = base + "/maps";
+  int lost = 0;
+  for (int round = 0; round < 5; ++round) {
+    ASSERT_EQ(0, mkdir(maps.c_str(), 0700));
+    if (geteuid() == 0)
+      ASSERT_EQ(0, chown(maps.c_str(), testsupport::kNobody,
+                         testsupport::kNobodyGroup));
+    ASSERT_EQ(0, chmod(maps.c_str(), 0333));
+    std::vector<pid_t> runs;
+    for (int run = 0; run < kRuns; ++run)
+      runs.push_back(startCreator(copy.path(), base,
+                                  {"/u", "/n100", "/bmaps/map.db",
+                                   "/ss" + std::to_string(run) + ".txt"}));
+    for (const pid_t pid : runs) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      EXPECT_EQ(0, testsupport::exitStatus(status));
+    }
+    ASSERT_EQ(0, chmod(maps.c_str(), 0700));
+    if (contents(maps + "/map.db") != expected) ++lost;
+    EXPECT_EQ(std::vector<std::string>{"map.db"},
+              testsupport::listDirectory(maps));
+    ASSERT_EQ(0, unlink((maps + "/map.db").c_str()));
+    ASSERT_EQ(0, rmdir(maps.c_str()));
+  }
+  EXPECT_EQ(0, lost) << "rounds that lost a run's sectors, of 5";
+}
+
 // The program run with locks failing as `how` says (see FlockFailure).
 // AddressSanitizer must come first among the libraries, so there the
 // stand-in cannot be loaded.

@@ -10,10 +10,13 @@
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -362,6 +365,29 @@ TEST(ClosedStandardDescriptors, FilesAreAsWithOutputRead) {
       EXPECT_TRUE(got == expected) << name << " differs";
     }
   }
+}
+
+// A temporary file of the program's pattern left a day ago (by a run
+// killed outright where new files cannot be made unnamed) is removed by
+// the next run that rewrites a database beside it; a recent one, which a
+// run may still be writing, and other names stay.
+TEST_F(DatabaseKept, StaleTemporaryFilesAreRemoved) {
+  testsupport::writeFile(dir_.file("map.db"), kOld);
+  const std::vector<std::string> stay = {".zarnook-db-Recent", "zarnook-db-Xy12Zw",
+                                         ".zarnook-db-Olderthan"};
+  for (const std::string& name : stay) testsupport::writeFile(dir_.file(name), "x");
+  testsupport::writeFile(dir_.file(".zarnook-db-Old123"), "x");
+  const timeval twoDaysAgo[2] = {{time(nullptr) - 2 * 86400, 0},
+                                 {time(nullptr) - 2 * 86400, 0}};
+  for (const char* name : {".zarnook-db-Old123", "zarnook-db-Xy12Zw",
+                           ".zarnook-db-Olderthan"})
+    ASSERT_EQ(0, utimes(dir_.file(name).c_str(), twoDaysAgo));
+
+  expectRunUpdates(kUpdateArgs);
+  std::vector<std::string> left = {"map.db", "sectors.txt"};
+  left.insert(left.end(), stay.begin(), stay.end());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, dir_.listing());
 }
 
 // Deciding how to write a new database creates nothing at its name: the

@@ -276,11 +276,14 @@ void loadSources(std::FILE* database, std::FILE* auxiliary, std::FILE* plots,
 
 // The merged map replaces the database as FileReplacement promises: as a
 // whole by rename where it can, otherwise in place. False, with nothing
-// written, when the database was new and another run has created it
-// meanwhile.
-bool rewriteDatabase(const std::string& name) {
+// written, when the database was `missing` when the run began and another
+// run has created it meanwhile.
+bool rewriteDatabase(const std::string& name, bool missing) {
   FileReplacement replacement;
-  if (!replacement.open(name)) FileError(kCannotWriteDatabase);
+  if (!replacement.open(name, missing)) {
+    if (replacement.appeared()) return false;
+    FileError(kCannotWriteDatabase);
+  }
   say("\nWriting binary data for sector:      ");
   Globals::sectors.writeBinaryData(replacement.stream());
   const bool placed = replacement.commit();
@@ -306,7 +309,8 @@ std::FILE* openAgain(const std::string& name, const char* mode) {
 // than put this run's map over that one, the map is loaded again under the
 // lock of the database that now exists, that database first, as if this
 // run had started after the other.
-void loadAgainOverDatabase(const RunFiles& files, DatabasePair& databases) {
+// Whether the database is still missing.
+bool loadAgainOverDatabase(const RunFiles& files, DatabasePair& databases) {
   std::fflush(stdout);
   std::fprintf(stderr, "%s was created meanwhile: merging into it\n",
                files.database.c_str());
@@ -319,8 +323,10 @@ void loadAgainOverDatabase(const RunFiles& files, DatabasePair& databases) {
       FileError(kInvalidDatabase);
   std::FILE* plots = openAgain(files.plots, "r");
   std::FILE* sectorData = openAgain(files.sectorData, "r");
+  const bool missing = database == nullptr;
   Globals::sectors.rebuild(Globals::totalSectors);
   loadSources(database, auxiliary, plots, sectorData);
+  return missing;
 }
 
 // Creating the report empties it, so a report that is one of the inputs
@@ -437,10 +443,9 @@ int main(int argc, char** argv) {
   Globals::sectors.rebuild(Globals::totalSectors);
   loadSources(database, auxiliary, plots, sectorData);
 
-  if (writeDb) {
-    while (!rewriteDatabase(files.database))
-      loadAgainOverDatabase(files, databases);
-  }
+  bool missing = !databaseExists;
+  while (writeDb && !rewriteDatabase(files.database, missing))
+    missing = loadAgainOverDatabase(files, databases);
   databases.release();
   if (files.searchEnabled) searchAndReport(report);
   say("\n");

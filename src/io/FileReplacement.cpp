@@ -158,12 +158,16 @@ FileReplacement::~FileReplacement() {
   abandonTemporary();
 }
 
-bool FileReplacement::open(const std::string& name) {
+bool FileReplacement::open(const std::string& name, bool onlyNew) {
   target_ = resolvedPath(name);
   struct stat old;
   if (stat(target_.c_str(), &old) != 0) {
     // Only a name that is merely missing can be made.
     return errno == ENOENT && openTemporary(-1, nullptr);
+  }
+  if (onlyNew) {
+    appeared_ = true;
+    return false;
   }
   exists_ = true;
   // The old file must take writing, since it may be written in place.

@@ -23,9 +23,10 @@
 //    partly rewritten. A file that is not a regular file is written in
 //    place and neither cut nor synced.
 //
-// A file that did not exist at open() is only created: if another file
-// has taken its name meanwhile, commit() fails, appeared() says so, and
-// that file is left as it is.
+// A file that did not exist at open(), or that the caller says must be
+// new, is only created: if another file has taken its name meanwhile,
+// open() or commit() fails, appeared() says so, and that file is left as
+// it is.
 //
 // The file replaced is the one the name finally refers to: a symbolic link
 // is followed, even when it dangles (its target is then created), and the
@@ -50,8 +51,9 @@ class FileReplacement {
   // Prepares to replace the file `name`. False, with nothing changed, when
   // neither way can work: an existing file that cannot be opened for
   // writing, or a missing one that cannot be made (a name too long, a
-  // directory that is missing or may not be written).
-  bool open(const std::string& name);
+  // directory that is missing or may not be written). With `onlyNew`, a
+  // file that exists already is not replaced (see appeared()).
+  bool open(const std::string& name, bool onlyNew = false);
 
   // Where the new content goes, from a successful open() until commit().
   std::FILE* stream() const { return stream_; }
@@ -63,8 +65,8 @@ class FileReplacement {
   // failed (by rename, the old file is then as it was).
   bool commit();
 
-  // After a failed commit(): whether it failed because a file that did
-  // not exist at open() has appeared at the name.
+  // After a failed open() or commit(): whether it failed because a file
+  // that was to be new has appeared at the name.
   bool appeared() const { return appeared_; }
 
  private:
