@@ -284,7 +284,8 @@ TEST(DatabaseTurns, SecondDatabaseWaitsForAnUpdate) {
     EXPECT_TRUE(reader.running());
 
     testsupport::writeFile(dir.file("new.db"), updated);
-    ASSERT_EQ(0, rename(dir.file("new.db").c_str(), dir.file("aux.db").c_str()));
+    ASSERT_EQ(0,
+              rename(dir.file("new.db").c_str(), dir.file("aux.db").c_str()));
     writer.release();
     EXPECT_EQ(0, reader.finish()) << visible(reader.out());
     EXPECT_EQ(visible(kWaiting + readAlone.out), visible(reader.out()));

@@ -373,9 +373,10 @@ TEST(ClosedStandardDescriptors, FilesAreAsWithOutputRead) {
 // run may still be writing, and other names stay.
 TEST_F(DatabaseKept, StaleTemporaryFilesAreRemoved) {
   testsupport::writeFile(dir_.file("map.db"), kOld);
-  const std::vector<std::string> stay = {".zarnook-db-Recent", "zarnook-db-Xy12Zw",
-                                         ".zarnook-db-Olderthan"};
-  for (const std::string& name : stay) testsupport::writeFile(dir_.file(name), "x");
+  const std::vector<std::string> stay = {
+      ".zarnook-db-Recent", "zarnook-db-Xy12Zw", ".zarnook-db-Olderthan"};
+  for (const std::string& name : stay)
+    testsupport::writeFile(dir_.file(name), "x");
   testsupport::writeFile(dir_.file(".zarnook-db-Old123"), "x");
   const timeval twoDaysAgo[2] = {{time(nullptr) - 2 * 86400, 0},
                                  {time(nullptr) - 2 * 86400, 0}};

@@ -251,11 +251,13 @@ TEST(OutOfMemory, CapThatIsNotASizeIsTold) {
   testsupport::TempDir dir;
   testsupport::writeFile(dir.file("sectors.txt"), "1 2\n2 1\n");
   const std::vector<std::string> args = {"/u", "/ssectors.txt"};
-  const testsupport::RunResult plain = testsupport::runProgram(dir.path(), args);
+  const testsupport::RunResult plain =
+      testsupport::runProgram(dir.path(), args);
   for (const char* setting : {"12X", "lots", "-1", "99999999999999999999"}) {
     SCOPED_TRACE(setting);
     setenv("ZARNOOK_MEMORY_LIMIT", setting, 1);
-    const testsupport::RunResult run = testsupport::runProgram(dir.path(), args);
+    const testsupport::RunResult run =
+        testsupport::runProgram(dir.path(), args);
     unsetenv("ZARNOOK_MEMORY_LIMIT");
     EXPECT_EQ(0, run.status);
     EXPECT_EQ(visible(plain.out), visible(run.out));

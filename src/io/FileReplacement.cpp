@@ -42,7 +42,8 @@ bool copyAttribute(int from, int to, const char* name,
     if (size < 0) return errno == ENODATA;
     value.resize(size_t(size) + 1);
     size = fgetxattr(from, name, value.data(), value.size());
-    if (size >= 0) return fsetxattr(to, name, value.data(), size_t(size), 0) == 0;
+    if (size >= 0)
+      return fsetxattr(to, name, value.data(), size_t(size), 0) == 0;
     if (errno != ERANGE) return errno == ENODATA;  // grew meanwhile: again
   }
 }

@@ -10,6 +10,7 @@
 
 #include "base/AbEnds.h"
 #include "base/Globals.h"
+#include "io/DatabaseLock.h"
 
 namespace atlas {
 
@@ -76,7 +77,9 @@ bool loadMap(const MapFiles& files, int failureStatus, QVSectorArray& map,
   };
   for (Source& source : sources) {
     if (source.name->empty()) continue;
-    source.stream = std::fopen(source.name->c_str(), source.mode);
+    source.stream = &source == sources
+                        ? openDatabaseForReading(*source.name)
+                        : std::fopen(source.name->c_str(), source.mode);
     if (source.stream == nullptr) {
       error = "cannot open " + *source.name + ": " + std::strerror(errno);
       for (Source& opened : sources)
