@@ -20,6 +20,7 @@
 #include "base/AbEnds.h"
 #include "base/Globals.h"
 #include "base/LargeMemory.h"
+#include "base/MemoryCap.h"
 #include "map/QVSector.h"
 #include "TestSupport.h"
 
@@ -31,16 +32,6 @@ constexpr size_t kOneGiB = size_t(1) << 30;
 
 // Keeps allocations from being optimised away.
 void* volatile sink;
-
-// The address space the process maps now, in bytes.
-rlim_t mappedNow() {
-  unsigned long pages = 0;
-  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
-    std::fclose(f);
-  }
-  return rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
-}
 
 struct Case {
   const char* name;
@@ -107,7 +98,7 @@ Outcome runCapped(const Case& c) {
     dup2(err, STDERR_FILENO);
     alarm(60);  // a child that never ends is killed
     InstallAbnormalEndHandlers();
-    const rlim_t cap = mappedNow() + c.headroom;
+    const rlim_t cap = rlim_t(mappedNow()) + c.headroom;
     const rlimit limit{cap, cap};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(99);
     try {
