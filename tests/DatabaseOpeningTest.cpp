@@ -320,12 +320,16 @@ TEST(DatabaseTurns, CrossedDatabasesNeverWaitForEachOther) {
   EXPECT_EQ((std::vector<std::string>{"x.db", "y.db"}), dir.listing());
 }
 
-// Runs `program` in `dir` with `args`, as kNobody when the tests run as
-// the superuser, its output dropped; not waited for.
+// Runs `program` in `dir` with `args` and the environment variables
+// `environment` (name, value, name, value...), as kNobody when the tests
+// run as the superuser, its output dropped; not waited for.
 pid_t startCreator(const std::string& program, const std::string& dir,
-                   const std::vector<std::string>& args) {
+                   const std::vector<std::string>& args,
+                   const std::vector<std::string>& environment) {
   const pid_t pid = fork();
   if (pid == 0) {
+    for (size_t i = 0; i + 1 < environment.size(); i += 2)
+      setenv(environment[i].c_str(), environment[i + 1].c_str(), 1);
     if (chdir(dir.c_str()) != 0 || !testsupport::stdinFromDevNull() ||
         !testsupport::redirectToFile(STDOUT_FILENO, "/dev/null") ||
         !testsupport::redirectToFile(STDERR_FILENO, "/dev/null") ||
@@ -340,9 +344,20 @@ pid_t startCreator(const std::string& program, const std::string& dir,
 // (so that they cannot lock it) each put their sectors in it: a run that
 // finds the database created meanwhile merges into it rather than writing
 // over it. Each run has sectors of its own, so the database that holds
-// them all is the same whichever run comes first.
-TEST(DatabaseTurns, CreatorsInADirectoryThatCannotBeReadKeepAllMerges) {
+// them all is the same whichever run comes first. The same holds where
+// new files cannot be made unnamed (a stand-in for open() refuses them;
+// not where AddressSanitizer must come first among the libraries).
+void expectCreatorsKeepAllMerges(bool unnamedFiles) {
   testsupport::ProgramCopy copy;
+  std::vector<std::string> environment;
+  if (!unnamedFiles) {
+    std::string standIn;
+    ASSERT_TRUE(testsupport::readFile(ZARNOOK_SYSTEM_FAILURES, standIn));
+    const std::string path = copy.directory() + "/system-failures.so";
+    testsupport::writeFile(path, standIn);
+    ASSERT_EQ(0, chmod(path.c_str(), 0755));
+    environment = {"LD_PRELOAD", path, "ZARNOOK_TEST_TMPFILE", "unsupported"};
+  }
   if (geteuid() == 0 && !testsupport::nobodyReaches(copy.directory()))
     GTEST_SKIP() << "the user nobody cannot reach " << copy.directory();
   const std::string base = copy.directory();
@@ -362,15 +377,17 @@ TEST(DatabaseTurns, CreatorsInADirectoryThatCannotBeReadKeepAllMerges) {
   int lost = 0;
   for (int round = 0; round < 5; ++round) {
     ASSERT_EQ(0, mkdir(maps.c_str(), 0700));
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
       ASSERT_EQ(0, chown(maps.c_str(), testsupport::kNobody,
                          testsupport::kNobodyGroup));
+    }
     ASSERT_EQ(0, chmod(maps.c_str(), 0333));
     std::vector<pid_t> runs;
     for (int run = 0; run < kRuns; ++run)
       runs.push_back(startCreator(copy.path(), base,
                                   {"/u", "/n100", "/bmaps/map.db",
-                                   "/ss" + std::to_string(run) + ".txt"}));
+                                   "/ss" + std::to_string(run) + ".txt"},
+                                  environment));
     for (const pid_t pid : runs) {
       int status = 0;
       waitpid(pid, &status, 0);
@@ -386,13 +403,24 @@ TEST(DatabaseTurns, CreatorsInADirectoryThatCannotBeReadKeepAllMerges) {
   EXPECT_EQ(0, lost) << "rounds that lost a run's sectors, of 5";
 }
 
+TEST(DatabaseTurns, CreatorsInADirectoryThatCannotBeReadKeepAllMerges) {
+  {
+    SCOPED_TRACE("new files made unnamed");
+    expectCreatorsKeepAllMerges(true);
+  }
+#ifndef ZARNOOK_TEST_ASAN
+  SCOPED_TRACE("new files made under a temporary name");
+  expectCreatorsKeepAllMerges(false);
+#endif
+}
+
 // The program run with locks failing as `how` says (see FlockFailure).
 // AddressSanitizer must come first among the libraries, so there the
 // stand-in cannot be loaded.
 class FailingLocks {
  public:
   explicit FailingLocks(const char* how) {
-    setenv("LD_PRELOAD", ZARNOOK_FLOCK_FAILURE, 1);
+    setenv("LD_PRELOAD", ZARNOOK_SYSTEM_FAILURES, 1);
     setenv("ZARNOOK_TEST_FLOCK", how, 1);
   }
   ~FailingLocks() {
