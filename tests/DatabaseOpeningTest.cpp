@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -413,6 +414,63 @@ TEST(DatabaseTurns, CreatorsInADirectoryThatCannotBeReadKeepAllMerges) {
   expectCreatorsKeepAllMerges(false);
 #endif
 }
+
+#ifdef ZARNOOK_ATLAS_BINARY
+// Whether /proc/locks shows the process `pid` waiting for a lock: a line
+// "N: -> FLOCK ADVISORY READ pid ...".
+bool waitsForLock(pid_t pid) {
+  std::string locks;
+  testsupport::readFile("/proc/locks", locks);
+  std::istringstream lines(locks);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string number, arrow, kind, advisory, access, holder;
+    if (fields >> number >> arrow >> kind >> advisory >> access >> holder &&
+        arrow == "->" && holder == std::to_string(pid))
+      return true;
+  }
+  return false;
+}
+
+// The atlas reads its database under the shared lock runs take: while a
+// run rewrites the database the atlas waits for it, and then draws the
+// same map as when nothing held it.
+TEST(DatabaseTurns, AtlasWaitsForARunRewritingItsDatabase) {
+  TempDir dir;
+  testsupport::writeFile(
+      dir.file("map.db"),
+      databaseWrittenAlone({"/u", "/bmap.db", "/ssectors.txt"},
+                           emptyDatabase(100), "1 2 3\n2 1 3\n3 1 2\n"));
+  testsupport::writeFile(dir.file("bubbles.lst"), "");
+  const std::vector<std::string> args = {"--json", "--db", "map.db",
+                                         "bubbles.lst"};
+  const RunResult alone =
+      testsupport::runCommand(dir.path(), ZARNOOK_ATLAS_BINARY, args);
+  ASSERT_EQ(0, alone.status) << alone.err;
+
+  Hold writer(dir.file("map.db"), LOCK_EX);
+  ASSERT_TRUE(writer.locked());
+  const pid_t atlas = fork();
+  if (atlas == 0) {
+    if (chdir(dir.path().c_str()) != 0 ||
+        !testsupport::redirectToFile(STDOUT_FILENO, "page.json"))
+      _exit(126);
+    testsupport::execCommand(ZARNOOK_ATLAS_BINARY, args);
+  }
+  const double deadline = now() + 60;
+  int status = 0;
+  while (!waitsForLock(atlas) && waitpid(atlas, &status, WNOHANG) == 0 &&
+         now() < deadline)
+    testsupport::pause1ms();
+  const bool waited = waitsForLock(atlas);
+  writer.release();
+  if (waitpid(atlas, &status, 0) != atlas) status = -1;
+  EXPECT_TRUE(waited) << "the atlas read the database without waiting";
+  EXPECT_EQ(0, testsupport::exitStatus(status));
+  EXPECT_EQ(alone.out, contents(dir.file("page.json")));
+}
+#endif
 
 // The program run with locks failing as `how` says (see FlockFailure).
 // AddressSanitizer must come first among the libraries, so there the
