@@ -52,18 +52,27 @@ void splitTokens(std::string_view line, Separator isSeparator,
   }
 }
 
-// A whole number truncated to a sector number; 0 when it is no number.
-uint16_t readSectorNumber(std::string_view text);
+// Reads a whole number as a sector number. A number below 0 or above 65535
+// as written names no sector of any universe: rather than being truncated
+// to 16 bits, it ends the run as beyond the universe, showing `shown`.
+// Text that is no number gives 0.
+uint16_t readSectorNumber(std::string_view text, std::string_view shown,
+                          unsigned long line);
 
 // Ends the run with BadSector, showing `data`.
 [[noreturn]] void badData(std::string_view data, unsigned long line,
                           unsigned long code);
 
 // Reads a sector number that must name one of the `total` sectors of the
-// universe: 0 ends the run as not a valid integer, a number beyond the
-// universe as too large.
-uint16_t checkedSector(std::string_view token, unsigned long line,
-                       uint16_t total);
+// universe: a number beyond it (or beyond 16 bits) ends the run as too
+// large, showing `token`; 0 ends it as not a valid integer, showing
+// `number`, the text read (a plot step's token without its parentheses).
+uint16_t checkedSector(std::string_view number, std::string_view token,
+                       unsigned long line, uint16_t total);
+inline uint16_t checkedSector(std::string_view token, unsigned long line,
+                              uint16_t total) {
+  return checkedSector(token, token, line, total);
+}
 
 // Moves to `offset` from the start of the stream. A stream that cannot seek
 // (a pipe) is read from where it stands, which for a freshly opened stream

@@ -21,7 +21,7 @@ void loadSectorDataFile(QVSectorArray& map, std::FILE* in) {
     if (result == LineReader::kFailed) FileError(kCannotReadSource);
     splitTokens(reader.line(), isSpace, tokens);
     if (tokens.empty()) continue;
-    const uint16_t s = readSectorNumber(tokens[0]);
+    const uint16_t s = readSectorNumber(tokens[0], tokens[0], reader.number());
     lastShown = s;
     if (s == 0) continue;
     if (s > map.count())
