@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "base/AbEnds.h"
@@ -203,13 +204,14 @@ void openStandardDescriptors() {
   }
 }
 
-// Loads one open source between its phase header and a closing newline.
-void loadSource(std::FILE*& in, const char* header,
-                void (QVSectorArray::*read)(std::FILE*)) {
+// Loads one open source between its phase header and a closing newline;
+// `read` is called with the sector table and the stream.
+template <typename Read>
+void loadSource(std::FILE*& in, const char* header, Read read) {
   if (in == nullptr) return;
   say("\n");
   say(header);
-  (Globals::sectors.*read)(in);
+  std::invoke(read, Globals::sectors, in);
   std::fclose(in);
   in = nullptr;
   say("\n");
@@ -347,7 +349,9 @@ int main(int argc, char** argv) {
   loadSource(plots, "Reading zero-turn plot data for path:                ",
              &QVSectorArray::readPlotData);
   loadSource(sectorData, "Reading warp data for sector:      ",
-             &QVSectorArray::readWarpData);
+             [&files](QVSectorArray& map, std::FILE* in) {
+               map.readWarpData(in, files.sectorData.c_str());
+             });
 
   if (writeDb) rewriteDatabase(files.database);
   databaseLock.release();
