@@ -62,7 +62,7 @@ void loadSectorDataFile(QVSectorArray& map, std::FILE* in, const char* name) {
     tabbed.check(reader.line(), reader.number());
     splitTokens(reader.line(), isSpace, tokens);
     if (tokens.empty()) continue;
-    const uint16_t s = readSectorNumber(tokens[0], tokens[0], reader.number());
+    const uint16_t s = readSectorNumber(tokens[0], reader.number());
     lastShown = s;
     if (s == 0) continue;
     if (s > map.count())
