@@ -318,8 +318,8 @@ TEST(AtlasInput, WarnsOfTabsAsZarnookDoes) {
   ASSERT_EQ(0u, zarnook.err.rfind("zarnook: tabs.txt: warning: ", 0))
       << zarnook.err;
   const RunResult atlas = runAtlas(
-      dir.path(), {"--universe", "5000", "--sectors", "tabs.txt", "-o",
-                   "page.html", path});
+      dir.path(),
+      {"--universe", "5000", "--sectors", "tabs.txt", "-o", "page.html", path});
   EXPECT_EQ(0, atlas.status);
   EXPECT_EQ("zarnook-atlas" + zarnook.err.substr(7), atlas.err);
   EXPECT_EQ(std::vector<std::string>({"bubbles.lst", "page.html", "tabs.txt"}),

@@ -1,6 +1,6 @@
 #include "map/SectorDataFile.h"
 
-#include <cerrno>
+#include <cerrno>  // program_invocation_short_name
 #include <string_view>
 #include <vector>
 
@@ -20,7 +20,6 @@ class TabbedLines {
   static constexpr const char* kOnlySpaces =
       "only spaces separate the numbers of a line, so warps after a tab are "
       "not read";
-
 
   void check(std::string_view line, unsigned long number) {
     if (line.find('\t') == std::string_view::npos) return;
@@ -65,8 +64,7 @@ void loadSectorDataFile(QVSectorArray& map, std::FILE* in, const char* name) {
     const uint16_t s = readSectorNumber(tokens[0], reader.number());
     lastShown = s;
     if (s == 0) continue;
-    if (s > map.count())
-      badData(tokens[0], reader.number(), kBeyondUniverse);
+    if (s > map.count()) badData(tokens[0], reader.number(), kBeyondUniverse);
     if (++sectorLines % kProgressInterval == 0) showProgress(s);
     map.loadingSector(s).explored = 1;
     for (size_t k = 1; k < tokens.size(); ++k)
