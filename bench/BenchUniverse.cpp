@@ -66,7 +66,7 @@ void prepareSearch(unsigned maxEntrances) {
   Globals::entMultiplier = 2.0f;
   Globals::maxBubbles = 1u << 24;
   Globals::sectors.rebuild(Globals::totalSectors);
-  Globals::sectors.readWarpData(in);
+  Globals::sectors.readWarpData(in, sectorDataPath().c_str());
   std::fclose(in);
   Globals::sectors.setOneWayStatus();
 }

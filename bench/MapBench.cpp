@@ -13,7 +13,8 @@
 
 namespace {
 
-using Reader = void (QVSectorArray::*)(std::FILE*);
+// Loads the open stream into Globals::sectors.
+using Reader = void (*)(std::FILE*);
 
 // Rebuilds the empty table and reads the whole file into it, per iteration.
 // The stream is put back at the first record (`start`) before each read.
@@ -26,21 +27,25 @@ void loadFile(benchmark::State& state, const std::string& path, Reader read,
   for (auto _ : state) {
     Globals::sectors.rebuild(Globals::totalSectors);
     std::fseek(in, start, SEEK_SET);
-    (Globals::sectors.*read)(in);
+    read(in);
   }
   std::fclose(in);
   state.SetItemsProcessed(int64_t(state.iterations()) * bench::kUniverseSize);
 }
 
 void BM_LoadSectorData(benchmark::State& state) {
-  loadFile(state, bench::sectorDataPath(), &QVSectorArray::readWarpData, "r",
-           0);
+  const Reader read = [](std::FILE* in) {
+    Globals::sectors.readWarpData(in, bench::sectorDataPath().c_str());
+  };
+  loadFile(state, bench::sectorDataPath(), read, "r", 0);
 }
 BENCHMARK(BM_LoadSectorData)->Unit(benchmark::kMillisecond);
 
 void BM_LoadDatabase(benchmark::State& state) {
-  loadFile(state, bench::databasePath(), &QVSectorArray::readBinaryData, "rb",
-           16);
+  const Reader read = [](std::FILE* in) {
+    Globals::sectors.readBinaryData(in);
+  };
+  loadFile(state, bench::databasePath(), read, "rb", 16);
 }
 BENCHMARK(BM_LoadDatabase)->Unit(benchmark::kMillisecond);
 

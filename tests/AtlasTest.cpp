@@ -306,6 +306,26 @@ TEST(AtlasInput, BadMapDataIsDiagnosedAsZarnookDoes) {
   }
 }
 
+// A sector data file with tabs loads as zarnook loads it, with its warning
+// on standard error under the atlas's name; the atlas is written.
+TEST(AtlasInput, WarnsOfTabsAsZarnookDoes) {
+  TempDir dir;
+  const std::string path = sampleReport(dir);
+  testsupport::writeFile(dir.file("tabs.txt"), "1 2\n2\t1\t3\n3\t2\n");
+  const RunResult zarnook =
+      testsupport::runProgram(dir.path(), {"/n5000", "/stabs.txt", "/u"});
+  ASSERT_EQ(0, zarnook.status) << zarnook.out;
+  ASSERT_EQ(0u, zarnook.err.rfind("zarnook: tabs.txt: warning: ", 0))
+      << zarnook.err;
+  const RunResult atlas = runAtlas(
+      dir.path(),
+      {"--universe", "5000", "--sectors", "tabs.txt", "-o", "page.html", path});
+  EXPECT_EQ(0, atlas.status);
+  EXPECT_EQ("zarnook-atlas" + zarnook.err.substr(7), atlas.err);
+  EXPECT_EQ(std::vector<std::string>({"bubbles.lst", "page.html", "tabs.txt"}),
+            dir.listing());
+}
+
 TEST(AtlasInput, RefusesTheCommandLineWithStatusTwo) {
   struct Case {
     std::vector<std::string> args;

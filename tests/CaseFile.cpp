@@ -172,6 +172,8 @@ bool CaseFile::parse(const std::string& text, std::string& error) {
     } else if (kind == "stdout") {
       checkStdout = true;
       if (!textBody(section, expectedStdout, error)) return false;
+    } else if (kind == "stderr") {
+      if (!textBody(section, expectedStderr, error)) return false;
     } else if (kind == "usage") {
       checkStdout = true;
       usageCode = std::atoi(name.c_str());
@@ -192,7 +194,8 @@ bool CaseFile::parse(const std::string& text, std::string& error) {
       error = "unknown section kind: " + kind;
       return false;
     }
-    if (kind != "stdout" && kind != "status" && name.empty()) {
+    if (kind != "stdout" && kind != "stderr" && kind != "status" &&
+        name.empty()) {
       error = "section " + kind + " needs a file name";
       return false;
     }

@@ -11,6 +11,8 @@
 //   --- usage 4                   instead of stdout: the usage text, then
 //                                 the line of usage code 4 ending in the
 //                                 data given on the section's one line
+//   --- stderr                    the exact standard error (empty when
+//                                 the case has no such section)
 //   --- status                    the exit status (a number)
 //   --- expect bubbles.lst        a file the run must leave, byte for byte
 //   --- expecthex base.db         the same, given as hexadecimal bytes
@@ -43,6 +45,7 @@ struct CaseFile {
   // turns them into the expected standard output.
   int usageCode = -1;
   std::string usageData;
+  std::string expectedStderr;
   int expectedStatus = 0;
   std::vector<NamedBytes> expectedFiles;
   std::vector<std::string> absentFiles;

@@ -1,7 +1,8 @@
 // Damaged input never breaks the program: sources with bytes flipped, cut
 // short, repeated or replaced by noise either load or end the run with one
-// of the reported statuses, and nothing is ever written to standard error
-// (where the sanitizers of the checked build report memory faults).
+// of the reported statuses, and nothing but the program's own warnings is
+// ever written to standard error (where the sanitizers of the checked build
+// report memory faults).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -120,7 +121,7 @@ TEST_P(DamagedInput, EndsCleanlyWithAReportedStatus) {
     EXPECT_TRUE(run.status == 0 || run.status == 2 || run.status == 4)
         << "status " << run.status << "\n"
         << testsupport::visible(run.out);
-    EXPECT_EQ("", run.err);
+    EXPECT_EQ("", testsupport::withoutWarnings(run.err));
   }
 }
 

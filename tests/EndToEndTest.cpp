@@ -1,7 +1,7 @@
 // Runs every case file under tests/cases, and every row of the usage table
 // (tests/usage.table): the built program is started in a fresh directory
-// holding the case's input files, and its standard output, exit status and
-// written files are compared byte for byte.
+// holding the case's input files, and its standard output and error, exit
+// status and written files are compared byte for byte.
 //
 // The whole usage text is written out once, in the case of a run without
 // arguments; every other case that ends by showing it names only the usage
@@ -85,7 +85,8 @@ void checkRun(CaseFile expected) {
   EXPECT_EQ(visible(expected.expectedStdout), visible(run.out))
       << "standard output differs";
   EXPECT_EQ(expected.expectedStatus, run.status);
-  EXPECT_EQ("", run.err) << "standard error should be empty";
+  EXPECT_EQ(visible(expected.expectedStderr), visible(run.err))
+      << "standard error differs";
   for (const CaseFile::NamedBytes& file : expected.expectedFiles) {
     std::string actual;
     ASSERT_TRUE(testsupport::readFile(dir.file(file.name), actual))

@@ -1,8 +1,8 @@
 // Inputs kept from fuzzing, in fuzz/regressions/<target>/ (every finding,
 // and a sample per target), replayed the way fuzz/targets runs that target:
 // each run must end with one of the program's own statuses and write
-// nothing to standard error (where the sanitizers of the checked build
-// report memory faults).
+// nothing but the program's own warnings to standard error (where the
+// sanitizers of the checked build report memory faults).
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -80,7 +80,7 @@ TEST_P(FuzzRegression, EndsWithAReportedStatus) {
   EXPECT_TRUE(run.status >= 0 && run.status <= 4)
       << "status " << run.status << "\n"
       << testsupport::visible(run.out);
-  EXPECT_EQ("", run.err);
+  EXPECT_EQ("", testsupport::withoutWarnings(run.err));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kept, FuzzRegression, testing::ValuesIn(replays()),

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "base/AbEnds.h"
@@ -249,13 +250,14 @@ void capMemory(const char* setting) {
   if (room != 0) capAddressSpace(mappedNow() + room);
 }
 
-// Loads one open source between its phase header and a closing newline.
-void loadSource(std::FILE*& in, const char* header,
-                void (QVSectorArray::*read)(std::FILE*)) {
+// Loads one open source between its phase header and a closing newline;
+// `read` is called with the sector table and the stream.
+template <typename Read>
+void loadSource(std::FILE*& in, const char* header, Read read) {
   if (in == nullptr) return;
   say("\n");
   say(header);
-  (Globals::sectors.*read)(in);
+  std::invoke(read, Globals::sectors, in);
   std::fclose(in);
   in = nullptr;
   say("\n");
@@ -263,7 +265,7 @@ void loadSource(std::FILE*& in, const char* header,
 
 // Loads the open sources in their fixed order, closing each.
 void loadSources(std::FILE* database, std::FILE* auxiliary, std::FILE* plots,
-                 std::FILE* sectorData) {
+                 std::FILE* sectorData, const std::string& sectorDataName) {
   loadSource(database, "Reading binary data for sector:      ",
              &QVSectorArray::readBinaryData);
   loadSource(auxiliary, "Reading auxiliary binary data for sector:      ",
@@ -271,7 +273,9 @@ void loadSources(std::FILE* database, std::FILE* auxiliary, std::FILE* plots,
   loadSource(plots, "Reading zero-turn plot data for path:                ",
              &QVSectorArray::readPlotData);
   loadSource(sectorData, "Reading warp data for sector:      ",
-             &QVSectorArray::readWarpData);
+             [&sectorDataName](QVSectorArray& map, std::FILE* in) {
+               map.readWarpData(in, sectorDataName.c_str());
+             });
 }
 
 // The merged map replaces the database as FileReplacement promises: as a
@@ -325,7 +329,7 @@ bool loadAgainOverDatabase(const RunFiles& files, DatabasePair& databases) {
   std::FILE* sectorData = openAgain(files.sectorData, "r");
   const bool missing = database == nullptr;
   Globals::sectors.rebuild(Globals::totalSectors);
-  loadSources(database, auxiliary, plots, sectorData);
+  loadSources(database, auxiliary, plots, sectorData, files.sectorData);
   return missing;
 }
 
@@ -441,7 +445,7 @@ int main(int argc, char** argv) {
   std::FILE* report = files.searchEnabled ? createReport(files) : nullptr;
 
   Globals::sectors.rebuild(Globals::totalSectors);
-  loadSources(database, auxiliary, plots, sectorData);
+  loadSources(database, auxiliary, plots, sectorData, files.sectorData);
 
   bool missing = !databaseExists;
   while (writeDb && !rewriteDatabase(files.database, missing))

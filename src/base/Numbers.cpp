@@ -10,10 +10,18 @@ uint32_t ipow(uint32_t base, uint32_t exponent) {
   return result;
 }
 
+namespace {
+
+// White space and digits as the C locale has them, which the program never
+// leaves: tested inline, as the readers test every character of a file.
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
 int32_t readNumber(std::string_view text) {
   size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-    ++i;
+  while (i < text.size() && isBlank(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     negative = text[i] == '-';
@@ -22,8 +30,7 @@ int32_t readNumber(std::string_view text) {
   // Accumulate as a negative number so that the lowest value fits.
   const int64_t lowest = INT32_MIN;
   int64_t value = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
-       ++i) {
+  for (; i < text.size() && isDigit(text[i]); ++i) {
     value = value * 10 - (text[i] - '0');
     if (value < lowest) value = lowest - 1;  // saturate, keep reading digits
   }

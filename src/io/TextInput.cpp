@@ -24,20 +24,14 @@ LineReader::Result LineReader::next() {
   return kLine;
 }
 
-uint16_t readSectorNumber(std::string_view text) {
-  return uint16_t(readNumber(text));
+void rejectSector(int32_t n, std::string_view number, std::string_view token,
+                  unsigned long line) {
+  if (n == 0) badData(number, line, kNotAnInteger);
+  badData(token, line, kBeyondUniverse);
 }
 
 void badData(std::string_view data, unsigned long line, unsigned long code) {
   BadSector(std::string(data).c_str(), line, code);
-}
-
-uint16_t checkedSector(std::string_view token, unsigned long line,
-                       uint16_t total) {
-  const uint16_t n = readSectorNumber(token);
-  if (n == 0) badData(token, line, kNotAnInteger);
-  if (n > total) badData(token, line, kBeyondUniverse);
-  return n;
 }
 
 void rewindTo(std::FILE* in, long offset) { std::fseek(in, offset, SEEK_SET); }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Numbers.h"
+
 // The longest line a text source may hold; a longer one is a read failure.
 constexpr size_t kMaxLineLength = 254;
 
@@ -52,18 +54,39 @@ void splitTokens(std::string_view line, Separator isSeparator,
   }
 }
 
-// A whole number truncated to a sector number; 0 when it is no number.
-uint16_t readSectorNumber(std::string_view text);
+// Ends the run for a sector number `n`, read from `number`, that names no
+// sector of the universe: 0 as not a valid integer, showing `number`; any
+// other (beyond the universe, or below 0 or above 65535 as written, which
+// is never truncated to 16 bits) as beyond the universe, showing `token`.
+[[noreturn]] void rejectSector(int32_t n, std::string_view number,
+                               std::string_view token, unsigned long line);
+
+// Reads a whole number as a sector number, 0 when the text is no number. A
+// number below 0 or above 65535 ends the run as beyond the universe.
+inline uint16_t readSectorNumber(std::string_view text, unsigned long line) {
+  const int32_t n = readNumber(text);
+  if (uint32_t(n) > UINT16_MAX) rejectSector(n, text, text, line);
+  return uint16_t(n);
+}
 
 // Ends the run with BadSector, showing `data`.
 [[noreturn]] void badData(std::string_view data, unsigned long line,
                           unsigned long code);
 
 // Reads a sector number that must name one of the `total` sectors of the
-// universe: 0 ends the run as not a valid integer, a number beyond the
-// universe as too large.
-uint16_t checkedSector(std::string_view token, unsigned long line,
-                       uint16_t total);
+// universe, ending the run otherwise as rejectSector says; `number` is the
+// text read and `token` the text as written (a plot step's parentheses).
+inline uint16_t checkedSector(std::string_view number, std::string_view token,
+                              unsigned long line, uint16_t total) {
+  const int32_t n = readNumber(number);
+  // One test for 1 to total: 0 and negative numbers wrap to the top.
+  if (uint32_t(n) - 1u >= total) rejectSector(n, number, token, line);
+  return uint16_t(n);
+}
+inline uint16_t checkedSector(std::string_view token, unsigned long line,
+                              uint16_t total) {
+  return checkedSector(token, token, line, total);
+}
 
 // Moves to `offset` from the start of the stream. A stream that cannot seek
 // (a pipe) is read from where it stands, which for a freshly opened stream

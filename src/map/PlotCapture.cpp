@@ -97,9 +97,7 @@ void readRoute(QVSectorArray& map, PlotLines& lines, uint16_t start,
         number = token.substr(1, token.size() - 2);
         explored = 0;
       }
-      const uint16_t n = readSectorNumber(number);
-      if (n == 0) badData(number, line, kNotAnInteger);
-      if (n > map.count()) badData(token, line, kBeyondUniverse);
+      const uint16_t n = checkedSector(number, token, line, map.count());
       map.loadingSector(n).explored = explored;
       map.addWarp(prev, n);
       prev = n;

@@ -119,8 +119,9 @@ class QVSectorArray {
   void setOneWayStatus();
 
   // Loads a sector data file: each line "sector target target ..." marks the
-  // sector explored and adds its warps. Ends the run on bad data.
-  void readWarpData(std::FILE* in);
+  // sector explored and adds its warps. Ends the run on bad data; warns on
+  // standard error, naming the file `name`, of lines that hold a tab.
+  void readWarpData(std::FILE* in, const char* name);
 
   // Loads a capture of course plots: every step of every route becomes a
   // warp, and every step after the first sets its sector's explored flag.

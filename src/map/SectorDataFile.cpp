@@ -1,5 +1,6 @@
 #include "map/SectorDataFile.h"
 
+#include <cerrno>  // program_invocation_short_name
 #include <string_view>
 #include <vector>
 
@@ -8,32 +9,71 @@
 #include "io/TextInput.h"
 #include "map/QVSector.h"
 
-void loadSectorDataFile(QVSectorArray& map, std::FILE* in) {
+namespace {
+
+// Lines that hold a tab. Only spaces separate the numbers of a line, so a
+// file written with tabs loads each sector without the warps after a tab;
+// nothing in it is bad data, and the reading stays as it is. One warning
+// at the end tells the user why the warps are missing.
+class TabbedLines {
+ public:
+  static constexpr const char* kOnlySpaces =
+      "only spaces separate the numbers of a line, so warps after a tab are "
+      "not read";
+
+  void check(std::string_view line, unsigned long number) {
+    if (line.find('\t') == std::string_view::npos) return;
+    if (count_++ == 0) first_ = number;
+  }
+
+  void warn(const char* name) const {
+    if (count_ == 0) return;
+    const char* program = program_invocation_short_name;
+    if (count_ == 1)
+      std::fprintf(stderr, "%s: %s: warning: line %lu holds a tab; %s\n",
+                   program, name, first_, kOnlySpaces);
+    else
+      std::fprintf(stderr,
+                   "%s: %s: warning: %lu lines hold a tab, the first is line "
+                   "%lu; %s\n",
+                   program, name, count_, first_, kOnlySpaces);
+  }
+
+ private:
+  unsigned long count_ = 0;
+  unsigned long first_ = 0;
+};
+
+}  // namespace
+
+void loadSectorDataFile(QVSectorArray& map, std::FILE* in, const char* name) {
   rewindTo(in, 0);
   LineReader reader(in);
   std::vector<std::string_view> tokens;
   unsigned long sectorLines = 0;
   uint16_t lastShown = 0;
+  TabbedLines tabbed;
   auto isSpace = [](char c) { return c == ' '; };
   for (;;) {
     const LineReader::Result result = reader.next();
     if (result == LineReader::kEnd) break;
     if (result == LineReader::kFailed) FileError(kCannotReadSource);
+    tabbed.check(reader.line(), reader.number());
     splitTokens(reader.line(), isSpace, tokens);
     if (tokens.empty()) continue;
-    const uint16_t s = readSectorNumber(tokens[0]);
+    const uint16_t s = readSectorNumber(tokens[0], reader.number());
     lastShown = s;
     if (s == 0) continue;
-    if (s > map.count())
-      badData(tokens[0], reader.number(), kBeyondUniverse);
+    if (s > map.count()) badData(tokens[0], reader.number(), kBeyondUniverse);
     if (++sectorLines % kProgressInterval == 0) showProgress(s);
     map.loadingSector(s).explored = 1;
     for (size_t k = 1; k < tokens.size(); ++k)
       map.addWarp(s, checkedSector(tokens[k], reader.number(), map.count()));
   }
   showProgress(lastShown);
+  tabbed.warn(name);
 }
 
-void QVSectorArray::readWarpData(std::FILE* in) {
-  loadSectorDataFile(*this, in);
+void QVSectorArray::readWarpData(std::FILE* in, const char* name) {
+  loadSectorDataFile(*this, in, name);
 }

@@ -296,6 +296,22 @@ RunResult runCommand(const std::string& directory, const std::string& program,
   return result;
 }
 
+std::string withoutWarnings(const std::string& err) {
+  std::string kept;
+  size_t start = 0;
+  while (start < err.size()) {
+    size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    const std::string line = err.substr(start, end - start);
+    const bool warning = line.rfind("zarnook", 0) == 0 &&
+                         line.find(": warning: ") != std::string::npos &&
+                         line.back() == '\n';
+    if (!warning) kept += line;
+    start = end;
+  }
+  return kept;
+}
+
 std::string visible(const std::string& bytes) {
   std::string shown;
   for (unsigned char c : bytes) {

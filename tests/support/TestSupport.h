@@ -176,6 +176,11 @@ struct TerminalFacts {
 TerminalFacts superviseOnTerminal(const std::string& dir,
                                   const TerminalProgram& program);
 
+// Standard error less the program's own warnings (whole lines of the form
+// "zarnook: file: warning: ..."), for tests that expect nothing else there,
+// such as a sanitizer's report.
+std::string withoutWarnings(const std::string& err);
+
 // The bytes with backslash escapes for control characters and backslashes,
 // so that a difference in a backspace or a blank shows in a test failure.
 std::string visible(const std::string& bytes);

@@ -45,7 +45,8 @@ class QuietStandardOutput {
 struct Source {
   const std::string* name;
   const char* mode;
-  void (QVSectorArray::*read)(std::FILE*);
+  // Loads the open stream; `name` is the file's, for warnings.
+  void (*read)(QVSectorArray& map, std::FILE* in, const char* name);
   std::FILE* stream = nullptr;
 };
 
@@ -71,9 +72,18 @@ uint16_t highestNamed(const QVSectorArray& map) {
 bool loadMap(const MapFiles& files, int failureStatus, QVSectorArray& map,
              uint16_t& universe, std::string& error) {
   Source sources[] = {
-      {&files.database, "rb", &QVSectorArray::readBinaryData},
-      {&files.plots, "r", &QVSectorArray::readPlotData},
-      {&files.sectorData, "r", &QVSectorArray::readWarpData},
+      {&files.database, "rb",
+       [](QVSectorArray& map, std::FILE* in, const char*) {
+         map.readBinaryData(in);
+       }},
+      {&files.plots, "r",
+       [](QVSectorArray& map, std::FILE* in, const char*) {
+         map.readPlotData(in);
+       }},
+      {&files.sectorData, "r",
+       [](QVSectorArray& map, std::FILE* in, const char* name) {
+         map.readWarpData(in, name);
+       }},
   };
   for (Source& source : sources) {
     if (source.name->empty()) continue;
@@ -100,7 +110,7 @@ bool loadMap(const MapFiles& files, int failureStatus, QVSectorArray& map,
     blameFailuresOn(*source.name, failureStatus);
     {
       const QuietStandardOutput quiet;
-      (map.*source.read)(source.stream);
+      source.read(map, source.stream, source.name->c_str());
     }
     std::fclose(source.stream);
   }
