@@ -1,11 +1,11 @@
 # The two everyday commands: `make run` builds the program alone and searches
-# the bundled sample universe, `make test` builds everything and runs every
-# test.
+# the bundled sample universe, `make test` installs what the tests need
+# (scripts/setup), builds everything and runs every test.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test bench clean picture package install fuzz atlas \
-	bench-atlas
+.PHONY: all build run test setup bench clean picture package install fuzz \
+	atlas bench-atlas
 
 all: build
 
@@ -21,8 +21,17 @@ run: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) --target zarnook -j $(JOBS)
 	cd $(BUILD_DIR) && ./zarnook /m6 /x25 /n5000 /s$(CURDIR)/examples/sectors.txt /obubbles.lst
 
-test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+# Configures again after the set-up, so that libraries it installed are
+# found. The set-up leaves nothing missing, so the browser tests fail rather
+# than skip without Chromium or puppeteer-core.
+test: setup
+	cmake -S . -B $(BUILD_DIR) $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cd $(BUILD_DIR) && ZARNOOK_REQUIRE_BROWSER=1 ctest --output-on-failure -j $(JOBS)
+
+# Installs the Debian packages and npm modules the tests need, where missing.
+setup:
+	scripts/setup
 
 # Draws the largest bubble of the sample run as build/bubble.svg and
 # build/bubble.png (needs Graphviz's dot).
