@@ -1,11 +1,13 @@
 // Runs every case file under tests/cases, and every row of the usage table
 // (tests/usage.table): the built program is started in a fresh directory
-// holding the case's input files, and its standard output, exit status and
-// written files are compared byte for byte.
+// holding the case's input files, and its standard output and error, exit
+// status and written files are compared byte for byte.
 //
 // The whole usage text is written out once, in the case of a run without
 // arguments; every other case that ends by showing it names only the usage
 // code and its data.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,6 +79,8 @@ void checkRun(CaseFile expected) {
     expected.expectedStdout =
         usageOutput(expected.usageCode, expected.usageData);
   TempDir dir;
+  for (const std::string& name : expected.directories)
+    ASSERT_EQ(0, mkdir(dir.file(name).c_str(), 0777)) << name;
   for (const CaseFile::NamedBytes& input : expected.inputs)
     testsupport::writeFile(dir.file(input.name), input.bytes);
   const testsupport::RunResult run =
@@ -85,7 +89,8 @@ void checkRun(CaseFile expected) {
   EXPECT_EQ(visible(expected.expectedStdout), visible(run.out))
       << "standard output differs";
   EXPECT_EQ(expected.expectedStatus, run.status);
-  EXPECT_EQ("", run.err) << "standard error should be empty";
+  EXPECT_EQ(visible(expected.expectedStderr), visible(run.err))
+      << "standard error differs";
   for (const CaseFile::NamedBytes& file : expected.expectedFiles) {
     std::string actual;
     ASSERT_TRUE(testsupport::readFile(dir.file(file.name), actual))

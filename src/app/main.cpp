@@ -181,7 +181,7 @@ std::FILE* openDatabase(const RunFiles& files, DatabaseLock& lock) {
     case DatabaseLock::Outcome::kCannotOpen:
       break;
   }
-  BadUsage(files.database.c_str(), kBadSourceName);
+  CannotOpen(files.database.c_str(), kBadSourceName);
 }
 
 // A database is read back only if it holds at least 100 sectors, so a new
@@ -203,13 +203,24 @@ void openStandardDescriptors() {
   }
 }
 
-// Loads one open source between its phase header and a closing newline.
-void loadSource(std::FILE*& in, const char* header,
+// A database's header, read from the file named `name`.
+uint16_t readHeader(std::FILE* in, const std::string& name) {
+  ReadingFile(in, name.c_str());
+  const uint16_t total = QVSectorArray::readDatabaseHeader(in);
+  ReadingFile(nullptr, "");
+  return total;
+}
+
+// Loads one open source, the file named `name`, between its phase header
+// and a closing newline.
+void loadSource(std::FILE*& in, const std::string& name, const char* header,
                 void (QVSectorArray::*read)(std::FILE*)) {
   if (in == nullptr) return;
   say("\n");
   say(header);
+  ReadingFile(in, name.c_str());
   (Globals::sectors.*read)(in);
+  ReadingFile(nullptr, "");
   std::fclose(in);
   in = nullptr;
   say("\n");
@@ -234,7 +245,7 @@ std::FILE* createReport(const RunFiles& files) {
     if (!input->empty() && sameFile(files.report, *input))
       BadUsage(files.report.c_str(), kBadReportName);
   std::FILE* report = std::fopen(files.report.c_str(), "w");
-  if (report == nullptr) BadUsage(files.report.c_str(), kBadReportName);
+  if (report == nullptr) CannotOpen(files.report.c_str(), kBadReportName);
   return report;
 }
 
@@ -296,7 +307,8 @@ int main(int argc, char** argv) {
   std::FILE* auxiliary = nullptr;
   if (!files.auxiliary.empty()) {
     auxiliary = std::fopen(files.auxiliary.c_str(), "rb");
-    if (auxiliary == nullptr) BadUsage(files.auxiliary.c_str(), kBadSourceName);
+    if (auxiliary == nullptr)
+      CannotOpen(files.auxiliary.c_str(), kBadSourceName);
   }
   DatabaseLock databaseLock;
   std::FILE* database = openDatabase(files, databaseLock);
@@ -304,9 +316,9 @@ int main(int argc, char** argv) {
   bool writeDb = !files.database.empty();
 
   if (database != nullptr)
-    Globals::totalSectors = QVSectorArray::readDatabaseHeader(database);
+    Globals::totalSectors = readHeader(database, files.database);
   if (auxiliary != nullptr) {
-    const uint16_t total = QVSectorArray::readDatabaseHeader(auxiliary);
+    const uint16_t total = readHeader(auxiliary, files.auxiliary);
     if (database != nullptr && total != Globals::totalSectors)
       FileError(kInvalidDatabase);
     Globals::totalSectors = total;
@@ -318,12 +330,13 @@ int main(int argc, char** argv) {
   if (!files.sectorData.empty()) {
     sectorData = std::fopen(files.sectorData.c_str(), "r");
     if (sectorData == nullptr)
-      BadUsage(files.sectorData.c_str(), kBadSourceName);
+      CannotOpen(files.sectorData.c_str(), kBadSourceName);
   }
   std::FILE* plots = nullptr;
   if (!files.plots.empty()) {
     plots = std::fopen(files.plots.c_str(), "r");
-    if (plots == nullptr) BadUsage(files.plots.c_str(), kBadPlotCaptureName);
+    if (plots == nullptr)
+      CannotOpen(files.plots.c_str(), kBadPlotCaptureName);
   }
 
   const bool textSource = plots != nullptr || sectorData != nullptr;
@@ -340,18 +353,25 @@ int main(int argc, char** argv) {
   std::FILE* report = files.searchEnabled ? createReport(files) : nullptr;
 
   Globals::sectors.rebuild(Globals::totalSectors);
-  loadSource(database, "Reading binary data for sector:      ",
+  loadSource(database, files.database, "Reading binary data for sector:      ",
              &QVSectorArray::readBinaryData);
-  loadSource(auxiliary, "Reading auxiliary binary data for sector:      ",
+  loadSource(auxiliary, files.auxiliary,
+             "Reading auxiliary binary data for sector:      ",
              &QVSectorArray::readBinaryData);
-  loadSource(plots, "Reading zero-turn plot data for path:                ",
+  loadSource(plots, files.plots,
+             "Reading zero-turn plot data for path:                ",
              &QVSectorArray::readPlotData);
-  loadSource(sectorData, "Reading warp data for sector:      ",
+  loadSource(sectorData, files.sectorData,
+             "Reading warp data for sector:      ",
              &QVSectorArray::readWarpData);
 
   if (writeDb) rewriteDatabase(files.database);
   databaseLock.release();
   if (files.searchEnabled) searchAndReport(report);
   say("\n");
+  if (!files.searchEnabled && files.database.empty())
+    std::fputs("Nothing was saved: /u writes only the database named by /b, and "
+               "no /b was given.\n",
+               stderr);
   return 0;
 }
