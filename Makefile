@@ -68,13 +68,15 @@ fuzz:
 # Times whole runs of five ordinary workloads against their load-only
 # floors on generated 65535- and 16384-sector universes (kept in
 # build-bench), then the largest searches once each. HEAVY=1 adds the two
-# that need several GB and minutes: the sparse universe W7 (a 3.4 GB report,
-# written to a scratch directory and removed) and the long chain with /e50.
-W7 ?= $(CURDIR)/../shared/universes/sparse-w7.db
+# that need several GB and minutes: workload 7, a sparse universe of
+# pockets inside pockets (a report of several GB, written to a scratch
+# directory and removed), and the long chain with /e50. Workload 7's
+# universe is generated unless W7 names a database to search instead.
+W7 ?=
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build build-bench -j $(JOBS) --target zarnook genuniverse runbench
-	build-bench/tools/runbench build-bench $(if $(HEAVY),--heavy --w7=$(W7))
+	build-bench/tools/runbench build-bench $(if $(HEAVY),--heavy) $(if $(W7),--w7=$(W7))
 
 # Times zarnook-atlas on the report of a sparse 65535-sector universe
 # searched with /x200 /e5: the page's size, the time to write it, and the
