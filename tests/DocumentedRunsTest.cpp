@@ -45,8 +45,8 @@ bool runnable(const std::string& command) {
 // can run, split into commands and the lines shown after each.
 std::vector<ShownRun> shownRuns(const std::string& name) {
   std::string text;
-  EXPECT_TRUE(testsupport::readFile(std::string(ZARNOOK_SOURCE_DIR) + "/" + name,
-                                    text))
+  EXPECT_TRUE(
+      testsupport::readFile(std::string(ZARNOOK_SOURCE_DIR) + "/" + name, text))
       << name;
   std::istringstream in(text);
   std::vector<ShownRun> runs;
@@ -116,7 +116,8 @@ bool matches(const std::vector<std::string>& shown, size_t s,
     return false;
   }
   return from < screen.size() &&
-         withoutTrailingBlanks(shown[s]) == withoutTrailingBlanks(screen[from]) &&
+         withoutTrailingBlanks(shown[s]) ==
+             withoutTrailingBlanks(screen[from]) &&
          matches(shown, s + 1, screen, from + 1);
 }
 
@@ -160,7 +161,8 @@ TEST_P(DocumentedRuns, LeaveTheScreenTheyShow) {
 }
 
 TEST(DocumentedRuns, EveryDocumentShowsSome) {
-  for (const char* document : {"README.md", "docs/formats.md", "docs/databases.md"})
+  for (const char* document :
+       {"README.md", "docs/formats.md", "docs/databases.md"})
     EXPECT_FALSE(shownRuns(document).empty()) << document;
 }
 

@@ -6,9 +6,8 @@
 // The whole usage text is written out once, in the case of a run without
 // arguments; every other case that ends by showing it names only the usage
 // code and its data.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>

@@ -335,8 +335,7 @@ int main(int argc, char** argv) {
   std::FILE* plots = nullptr;
   if (!files.plots.empty()) {
     plots = std::fopen(files.plots.c_str(), "r");
-    if (plots == nullptr)
-      CannotOpen(files.plots.c_str(), kBadPlotCaptureName);
+    if (plots == nullptr) CannotOpen(files.plots.c_str(), kBadPlotCaptureName);
   }
 
   const bool textSource = plots != nullptr || sectorData != nullptr;
@@ -361,17 +360,18 @@ int main(int argc, char** argv) {
   loadSource(plots, files.plots,
              "Reading zero-turn plot data for path:                ",
              &QVSectorArray::readPlotData);
-  loadSource(sectorData, files.sectorData,
-             "Reading warp data for sector:      ",
-             &QVSectorArray::readWarpData);
+  loadSource(
+      sectorData, files.sectorData,
+      "Reading warp data for sector:      ", &QVSectorArray::readWarpData);
 
   if (writeDb) rewriteDatabase(files.database);
   databaseLock.release();
   if (files.searchEnabled) searchAndReport(report);
   say("\n");
   if (!files.searchEnabled && files.database.empty())
-    std::fputs("Nothing was saved: /u writes only the database named by /b, and "
-               "no /b was given.\n",
-               stderr);
+    std::fputs(
+        "Nothing was saved: /u writes only the database named by /b, and "
+        "no /b was given.\n",
+        stderr);
   return 0;
 }
