@@ -1,11 +1,11 @@
 # The two everyday commands: `make run` builds the program alone and searches
-# the bundled sample universe, `make test` builds everything and runs every
-# test.
+# the bundled sample universe, `make test` installs what the tests need
+# (scripts/setup), builds everything and runs every test.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test bench clean picture package install fuzz atlas \
-	bench-atlas
+.PHONY: all build run test setup bench clean picture package install fuzz \
+	atlas bench-atlas
 
 all: build
 
@@ -21,8 +21,17 @@ run: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) --target zarnook -j $(JOBS)
 	cd $(BUILD_DIR) && ./zarnook /m6 /x25 /n5000 /s$(CURDIR)/examples/sectors.txt /obubbles.lst
 
-test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+# Configures again after the set-up, so that libraries it installed are
+# found. The set-up leaves nothing missing, so the browser tests fail rather
+# than skip without Chromium or puppeteer-core.
+test: setup
+	cmake -S . -B $(BUILD_DIR) $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cd $(BUILD_DIR) && ZARNOOK_REQUIRE_BROWSER=1 ctest --output-on-failure -j $(JOBS)
+
+# Installs the Debian packages and npm modules the tests need, where missing.
+setup:
+	scripts/setup
 
 # Draws the largest bubble of the sample run as build/bubble.svg and
 # build/bubble.png (needs Graphviz's dot).
@@ -59,13 +68,15 @@ fuzz:
 # Times whole runs of five ordinary workloads against their load-only
 # floors on generated 65535- and 16384-sector universes (kept in
 # build-bench), then the largest searches once each. HEAVY=1 adds the two
-# that need several GB and minutes: the sparse universe W7 (a 3.4 GB report,
-# written to a scratch directory and removed) and the long chain with /e50.
-W7 ?= $(CURDIR)/../shared/universes/sparse-w7.db
+# that need several GB and minutes: workload 7, a sparse universe of
+# pockets inside pockets (a report of several GB, written to a scratch
+# directory and removed), and the long chain with /e50. Workload 7's
+# universe is generated unless W7 names a database to search instead.
+W7 ?=
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build build-bench -j $(JOBS) --target zarnook genuniverse runbench
-	build-bench/tools/runbench build-bench $(if $(HEAVY),--heavy --w7=$(W7))
+	build-bench/tools/runbench build-bench $(if $(HEAVY),--heavy) $(if $(W7),--w7=$(W7))
 
 # Times zarnook-atlas on the report of a sparse 65535-sector universe
 # searched with /x200 /e5: the page's size, the time to write it, and the

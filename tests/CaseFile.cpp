@@ -174,6 +174,8 @@ bool CaseFile::parse(const std::string& text, std::string& error) {
       if (!textBody(section, expectedStdout, error)) return false;
     } else if (kind == "stderr") {
       if (!textBody(section, expectedStderr, error)) return false;
+    } else if (kind == "dir") {
+      directories.push_back(name);
     } else if (kind == "usage") {
       checkStdout = true;
       usageCode = std::atoi(name.c_str());
@@ -235,8 +237,8 @@ bool parseUsageTable(const std::string& text, std::vector<UsageRow>& rows,
   while (std::getline(in, line)) {
     if (trimmed(line).empty() || line[0] == '#') continue;
     const std::vector<std::string> fields = splitFields(line);
-    if (fields.size() != 5) {
-      error = "a usage row has five fields: " + line;
+    if (fields.size() != 5 && fields.size() != 6) {
+      error = "a usage row has five or six fields: " + line;
       return false;
     }
     UsageRow row;
@@ -244,11 +246,15 @@ bool parseUsageTable(const std::string& text, std::vector<UsageRow>& rows,
     row.run.checkStdout = true;
     row.run.usageCode = std::atoi(fields[2].c_str());
     row.run.expectedStatus = std::atoi(fields[4].c_str());
+    std::string errorLine;
+    if (fields.size() == 6) errorLine = fields[5];
     if (!splitArgs(fields[1], row.run.args, error) ||
-        !unescape(fields[3], row.run.usageData, error)) {
+        !unescape(fields[3], row.run.usageData, error) ||
+        !unescape(errorLine, row.run.expectedStderr, error)) {
       error += " in row " + row.name;
       return false;
     }
+    if (!errorLine.empty()) row.run.expectedStderr += '\n';
     rows.push_back(row);
   }
   return true;

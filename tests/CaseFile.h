@@ -7,6 +7,7 @@
 //   args: /m4 /n100 /ssectors.txt "" "/oname with blanks"
 //   --- file sectors.txt          an input file, written before the run
 //   --- hex base.db               an input file given as hexadecimal bytes
+//   --- dir adir                  an empty directory made before the run
 //   --- stdout                    the exact standard output
 //   --- usage 4                   instead of stdout: the usage text, then
 //                                 the line of usage code 4 ending in the
@@ -39,6 +40,7 @@ struct CaseFile {
 
   std::vector<std::string> args;
   std::vector<NamedBytes> inputs;
+  std::vector<std::string> directories;  // made before the inputs
   bool checkStdout = false;
   std::string expectedStdout;
   // A usage section's code (-1 when there is none) and data; the runner
@@ -59,9 +61,11 @@ struct CaseFile {
 //
 //   # comment lines and blank lines are skipped
 //   name | arguments | code | data | status
+//   name | arguments | code | data | status | standard error
 //
 // Arguments are written as on a case file's args line; the data may use
-// the same backslash escapes.
+// the same backslash escapes. The sixth field, where given, is the one line
+// the run writes on standard error (else it writes nothing there).
 struct UsageRow {
   std::string name;
   CaseFile run;  // args, usageCode, usageData and expectedStatus

@@ -309,7 +309,7 @@ TEST_F(DatabaseKept, UnreadableDatabaseIsNotReplaced) {
   EXPECT_EQ(1, run.status) << visible(run.out);
   EXPECT_EQ("Bad sector data filename: map.db", lastLine(run.out))
       << visible(run.out);
-  EXPECT_EQ("", run.err);
+  EXPECT_EQ("map.db: Permission denied\n", run.err);
   EXPECT_TRUE(contents("map.db") == kOld) << "the database was replaced";
   EXPECT_EQ((std::vector<std::string>{"map.db", "sectors.txt"}),
             dir_.listing());

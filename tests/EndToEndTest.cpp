@@ -7,6 +7,7 @@
 // arguments; every other case that ends by showing it names only the usage
 // code and its data.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -77,6 +78,8 @@ void checkRun(CaseFile expected) {
     expected.expectedStdout =
         usageOutput(expected.usageCode, expected.usageData);
   TempDir dir;
+  for (const std::string& name : expected.directories)
+    ASSERT_EQ(0, mkdir(dir.file(name).c_str(), 0777)) << name;
   for (const CaseFile::NamedBytes& input : expected.inputs)
     testsupport::writeFile(dir.file(input.name), input.bytes);
   const testsupport::RunResult run =

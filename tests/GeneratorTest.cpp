@@ -70,6 +70,16 @@ void expectCleanRun(const RunResult& run, const std::string& what) {
   EXPECT_EQ(run.err, "") << what;
 }
 
+// A run with /u and no database to update loads its sources and says on
+// standard error that it saved nothing.
+void expectLoadedOnly(const RunResult& run, const std::string& what) {
+  EXPECT_EQ(run.status, 0) << what << "\n" << visible(run.out);
+  EXPECT_EQ(run.err,
+            "Nothing was saved: /u writes only the database named by /b, and "
+            "no /b was given.\n")
+      << what;
+}
+
 std::string tail(const std::string& text, size_t length) {
   return text.size() > length ? text.substr(text.size() - length) : text;
 }
@@ -95,17 +105,17 @@ TEST_P(GeneratedUniverse, EachOutputLoads) {
   const std::string n = "/n" + std::to_string(GetParam().size);
 
   const RunResult sectors = runProgram(dir.path(), {"/u", n, "/ssectors.txt"});
-  expectCleanRun(sectors, "sector data file");
+  expectLoadedOnly(sectors, "sector data file");
   const std::string line = lastLine(contents(dir.file("sectors.txt")));
   const std::string lastShown =
       "\b\b\b\b\b" + rightAligned(line.substr(0, line.find(' ')));
   EXPECT_NE(sectors.out.find(lastShown + "\n"), std::string::npos)
       << visible(tail(sectors.out, 40));
 
-  expectCleanRun(runProgram(dir.path(), {"/u", "/cuniverse.db"}), "database");
+  expectLoadedOnly(runProgram(dir.path(), {"/u", "/cuniverse.db"}), "database");
 
   const RunResult plots = runProgram(dir.path(), {"/u", n, "/wplots.txt"});
-  expectCleanRun(plots, "plot capture");
+  expectLoadedOnly(plots, "plot capture");
   const std::string text = contents(dir.file("plots.txt"));
   const std::string lastPlot = rightAligned(lastPlotEnd(text, "FM")) + " -> " +
                                rightAligned(lastPlotEnd(text, "TO"));
@@ -248,7 +258,7 @@ TEST(GeneratorTest, PlainShapes) {
         }
       }
     }
-    expectCleanRun(
+    expectLoadedOnly(
         testsupport::runProgram(dir.path(), {"/u", "/cuniverse.db"}), name);
   }
 }

@@ -1,7 +1,7 @@
-// The figures that the README and the manual pages give for the bundled
-// 5000-sector sample, checked against the program: what /x lets through,
-// the pocket behind sector 1223 in the README's picture, and how many back
-// doors lead only to other members.
+// The figures that the README, docs/formats.md and the manual pages give
+// for the bundled 5000-sector sample, checked against the program: what /x
+// lets through, the pocket behind sector 1223 in the README's picture, and
+// how many back doors lead only to other members.
 #include <gtest/gtest.h>
 
 #include <algorithm>

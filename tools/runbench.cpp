@@ -24,9 +24,11 @@
 // of CPU is so short that one run says little on a busy machine: it and its
 // floor run alternately RUNS times, and the medians are shown. The map shapes of workload 8 also
 // run at 16384 sectors, to show how the time grows with the map. With
-// --heavy, workload 7 (the database given by --w7, whose report is about
-// 3.4 GB) and the second part of workload 10 run too. With --only=TEXT,
-// only the workloads whose title holds TEXT run.
+// --heavy, workload 7 (a sparse universe whose unexplored sectors are
+// charted by course plots: pockets inside pockets; its report is several
+// GB) and the second part of workload 10 run too; --w7=DATABASE runs
+// workload 7 on that database instead of the generated one. With
+// --only=TEXT, only the workloads whose title holds TEXT run.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -47,10 +49,13 @@
 namespace {
 
 // A universe written by genuniverse: its name and the arguments that make
-// it, besides its size and its output.
+// it, besides its size and its output; with a plot count, the database is
+// zarnook's merge of the sector data file and a capture of that many
+// course plots, which chart the warps of unexplored sectors too.
 struct Kind {
   const char* name;
   const char* arguments;
+  unsigned plotCount = 0;
 };
 
 // "standard": mean out-degree near 2.9 over the explored sectors; "sparse":
@@ -60,6 +65,8 @@ struct Kind {
 const Kind kStandard{"standard", "--seed=1 --degree=3.1 --explored=0.88"};
 const Kind kSparse{"sparse", "--seed=1 --degree=2.0 --explored=0.88"};
 const Kind kSparseW6{"sparse-w6", "--seed=5 --degree=2.0 --explored=0.99"};
+const Kind kSparseW7{"sparse-w7", "--seed=7 --degree=2.0 --explored=0.88",
+                     2000};
 const Kind kLattice{"lattice", "--seed=1 --shape=lattice"};
 const Kind kExpander{"expander", "--seed=1 --shape=expander"};
 const Kind kFunnel{"funnel", "--seed=1 --shape=funnel"};
@@ -89,13 +96,14 @@ const std::vector<Workload> kWorkloads = {
 };
 
 // One of the largest searches, on a database: a generated universe of
-// `size` sectors, or (with no kind) the database given by --w7.
+// `size` sectors, or, for workload 7, the database given by --w7.
 struct Large {
   const char* title;
   const Kind* kind;
   unsigned size;
   std::vector<std::string> settings;  // "/x*": as large as the universe
   bool heavy;                         // run only with --heavy
+  bool givenByW7 = false;             // --w7 names a database for it
 };
 
 const std::vector<std::string> kW8{"/x*", "/m2", "/e1", "/r4000000000"};
@@ -104,8 +112,8 @@ const std::vector<std::string> kW9{"/x*", "/m2", "/e2", "/r4000000000"};
 const std::vector<Large> kLarge = {
     {"6 sparse .99 /e5 /x200", &kSparseW6, 65535,
      {"/e5", "/x200", "/r4000000000"}, false},
-    {"7 sparse-w7 /m2 /e50 /x2000", nullptr, 0,
-     {"/m2", "/e50", "/x2000", "/r4000000000"}, true},
+    {"7 sparse-w7 /m2 /e50 /x2000", &kSparseW7, 65535,
+     {"/m2", "/e50", "/x2000", "/r4000000000"}, true, true},
     {"8 lattice 16384", &kLattice, 16384, kW8, false},
     {"8 lattice 65535", &kLattice, 65535, kW8, false},
     {"8 expander 16384", &kExpander, 16384, kW8, false},
@@ -156,10 +164,20 @@ void generate(const Kind& kind, unsigned size, bool withText) {
   const std::string txt = universePath(kind, size, false);
   if (exists(db) && (!withText || exists(txt))) return;
   std::string command = gBuild + "/tools/genuniverse --size=" +
-                        std::to_string(size) + " " + kind.arguments +
-                        " --database=" + db;
-  if (withText) command += " --sectors=" + txt;
-  run(command);
+                        std::to_string(size) + " " + kind.arguments;
+  if (kind.plotCount == 0) {
+    command += " --database=" + db;
+    if (withText) command += " --sectors=" + txt;
+    run(command);
+    return;
+  }
+  const std::string plots = gScratch + "/plots.txt";
+  run(command + " --sectors=" + txt + " --plots=" + plots +
+      " --plot-count=" + std::to_string(kind.plotCount));
+  run(gBuild + "/zarnook /n" + std::to_string(size) + " /s" + txt + " /w" +
+      plots + " /b" + db + " /u >/dev/null 2>&1");
+  std::remove(plots.c_str());
+  if (!withText) std::remove(txt.c_str());
 }
 
 // Runs zarnook once with the given arguments and measures it; a run still
@@ -282,12 +300,12 @@ unsigned sizeOf(const std::string& path) {
 constexpr double kShortRun = 1.0;
 
 void benchmark(const Large& w, const std::string& w7, int runs) {
-  const std::string input =
-      w.kind != nullptr ? universePath(*w.kind, w.size, true) : w7;
-  const unsigned size = w.kind != nullptr ? w.size : sizeOf(w7);
-  if (w.kind != nullptr) generate(*w.kind, w.size, false);
+  const bool given = w.givenByW7 && !w7.empty();
+  const std::string input = given ? w7 : universePath(*w.kind, w.size, true);
+  const unsigned size = given ? sizeOf(w7) : w.size;
+  if (!given) generate(*w.kind, w.size, false);
   if (size == 0) {
-    std::printf("%-27s  (no database: give --w7=FILE)\n", w.title);
+    std::printf("%-27s  (cannot read the database %s)\n", w.title, w7.c_str());
     return;
   }
   Series floor, run;

@@ -191,7 +191,7 @@ void openDatabases(const RunFiles& files, DatabasePair& databases,
       databases.open(files.database, access, files.auxiliary, sayWaiting);
   if (!files.auxiliary.empty()) {
     if (outcomes.second != Outcome::kOpened)
-      BadUsage(files.auxiliary.c_str(), kBadSourceName);
+      CannotOpen(files.auxiliary.c_str(), kBadSourceName);
     auxiliary = databases.takeSecondStream();
     tellUnlocked(files.auxiliary, databases.secondLockFailure());
   }
@@ -205,7 +205,7 @@ void openDatabases(const RunFiles& files, DatabasePair& databases,
     case Outcome::kNotRegular:
       FileError(kInvalidDatabase);
     default:
-      BadUsage(files.database.c_str(), kBadSourceName);
+      CannotOpen(files.database.c_str(), kBadSourceName);
   }
   tellUnlocked(files.database, databases.database().lockFailure());
 }
@@ -250,31 +250,48 @@ void capMemory(const char* setting) {
   if (room != 0) capAddressSpace(mappedNow() + room);
 }
 
-// Loads one open source between its phase header and a closing newline;
-// `read` is called with the sector table and the stream.
+// A database's header, read from the file named `name`.
+uint16_t readHeader(std::FILE* in, const std::string& name) {
+  ReadingFile(in, name.c_str());
+  const uint16_t total = QVSectorArray::readDatabaseHeader(in);
+  ReadingFile(nullptr, "");
+  return total;
+}
+
+// Loads one open source, the file named `name`, between its phase header
+// and a closing newline; `read` is called with the sector table and the
+// stream.
 template <typename Read>
-void loadSource(std::FILE*& in, const char* header, Read read) {
+void loadSource(std::FILE*& in, const std::string& name, const char* header,
+                Read read) {
   if (in == nullptr) return;
   say("\n");
   say(header);
+  ReadingFile(in, name.c_str());
   std::invoke(read, Globals::sectors, in);
+  ReadingFile(nullptr, "");
   std::fclose(in);
   in = nullptr;
   say("\n");
 }
 
 // Loads the open sources in their fixed order, closing each.
-void loadSources(std::FILE* database, std::FILE* auxiliary, std::FILE* plots,
-                 std::FILE* sectorData, const std::string& sectorDataName) {
-  loadSource(database, "Reading binary data for sector:      ",
+void loadSources(const RunFiles& files, std::FILE* database,
+                 std::FILE* auxiliary, std::FILE* plots,
+                 std::FILE* sectorData) {
+  loadSource(database, files.database,
+             "Reading binary data for sector:      ",
              &QVSectorArray::readBinaryData);
-  loadSource(auxiliary, "Reading auxiliary binary data for sector:      ",
+  loadSource(auxiliary, files.auxiliary,
+             "Reading auxiliary binary data for sector:      ",
              &QVSectorArray::readBinaryData);
-  loadSource(plots, "Reading zero-turn plot data for path:                ",
+  loadSource(plots, files.plots,
+             "Reading zero-turn plot data for path:                ",
              &QVSectorArray::readPlotData);
-  loadSource(sectorData, "Reading warp data for sector:      ",
-             [&sectorDataName](QVSectorArray& map, std::FILE* in) {
-               map.readWarpData(in, sectorDataName.c_str());
+  loadSource(sectorData, files.sectorData,
+             "Reading warp data for sector:      ",
+             [&files](QVSectorArray& map, std::FILE* in) {
+               map.readWarpData(in, files.sectorData.c_str());
              });
 }
 
@@ -329,7 +346,7 @@ bool loadAgainOverDatabase(const RunFiles& files, DatabasePair& databases) {
   std::FILE* sectorData = openAgain(files.sectorData, "r");
   const bool missing = database == nullptr;
   Globals::sectors.rebuild(Globals::totalSectors);
-  loadSources(database, auxiliary, plots, sectorData, files.sectorData);
+  loadSources(files, database, auxiliary, plots, sectorData);
   return missing;
 }
 
@@ -341,7 +358,7 @@ std::FILE* createReport(const RunFiles& files) {
     if (!input->empty() && sameFile(files.report, *input))
       BadUsage(files.report.c_str(), kBadReportName);
   std::FILE* report = std::fopen(files.report.c_str(), "w");
-  if (report == nullptr) BadUsage(files.report.c_str(), kBadReportName);
+  if (report == nullptr) CannotOpen(files.report.c_str(), kBadReportName);
   return report;
 }
 
@@ -409,9 +426,9 @@ int main(int argc, char** argv) {
   bool writeDb = !files.database.empty();
 
   if (database != nullptr)
-    Globals::totalSectors = QVSectorArray::readDatabaseHeader(database);
+    Globals::totalSectors = readHeader(database, files.database);
   if (auxiliary != nullptr) {
-    const uint16_t total = QVSectorArray::readDatabaseHeader(auxiliary);
+    const uint16_t total = readHeader(auxiliary, files.auxiliary);
     if (database != nullptr && total != Globals::totalSectors)
       FileError(kInvalidDatabase);
     Globals::totalSectors = total;
@@ -423,12 +440,12 @@ int main(int argc, char** argv) {
   if (!files.sectorData.empty()) {
     sectorData = std::fopen(files.sectorData.c_str(), "r");
     if (sectorData == nullptr)
-      BadUsage(files.sectorData.c_str(), kBadSourceName);
+      CannotOpen(files.sectorData.c_str(), kBadSourceName);
   }
   std::FILE* plots = nullptr;
   if (!files.plots.empty()) {
     plots = std::fopen(files.plots.c_str(), "r");
-    if (plots == nullptr) BadUsage(files.plots.c_str(), kBadPlotCaptureName);
+    if (plots == nullptr) CannotOpen(files.plots.c_str(), kBadPlotCaptureName);
   }
 
   const bool textSource = plots != nullptr || sectorData != nullptr;
@@ -445,7 +462,7 @@ int main(int argc, char** argv) {
   std::FILE* report = files.searchEnabled ? createReport(files) : nullptr;
 
   Globals::sectors.rebuild(Globals::totalSectors);
-  loadSources(database, auxiliary, plots, sectorData, files.sectorData);
+  loadSources(files, database, auxiliary, plots, sectorData);
 
   bool missing = !databaseExists;
   while (writeDb && !rewriteDatabase(files.database, missing))
@@ -453,5 +470,10 @@ int main(int argc, char** argv) {
   databases.release();
   if (files.searchEnabled) searchAndReport(report);
   say("\n");
+  if (!files.searchEnabled && files.database.empty())
+    std::fputs(
+        "Nothing was saved: /u writes only the database named by /b, and "
+        "no /b was given.\n",
+        stderr);
   return 0;
 }

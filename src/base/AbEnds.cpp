@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,18 @@ std::string endHeading;
 int endStatus = -1;
 
 std::FILE* out() { return endOutput != nullptr ? endOutput : stdout; }
+
+// The file being read (see ReadingFile), and the line that says why a file
+// could not be opened or read, written on standard error after the text.
+std::FILE* fileBeingRead = nullptr;
+std::string fileBeingReadName;
+std::string reasonLine;
+
+void noteReason(const std::string& name, int error) {
+  if (error == 0) return;
+  reasonLine = (name.empty() ? "An empty file name" : name) + ": " +
+               std::strerror(error) + "\n";
+}
 
 void line(const char* text) {
   std::fputs(text, out());
@@ -104,6 +117,7 @@ const char* usageReason(unsigned long code) {
 }
 
 [[noreturn]] void endRun(int status) {
+  std::fputs(reasonLine.c_str(), stderr);
   cleanUp();
   std::exit(endStatus >= 0 ? endStatus : status);
 }
@@ -149,6 +163,16 @@ void BadUsage(const char* data, unsigned long code) {
   endRun(1);
 }
 
+void CannotOpen(const char* name, unsigned long code) {
+  noteReason(name, errno);
+  BadUsage(name, code);
+}
+
+void ReadingFile(std::FILE* in, const char* name) {
+  fileBeingRead = in;
+  fileBeingReadName = in != nullptr ? name : "";
+}
+
 void BadSector(const char* data, unsigned long line_number,
                unsigned long code) {
   beginText();
@@ -176,6 +200,8 @@ void BadSector(const char* data, unsigned long line_number,
 }
 
 void FileError(unsigned long code) {
+  if (fileBeingRead != nullptr && std::ferror(fileBeingRead))
+    noteReason(fileBeingReadName, errno);
   beginText();
   std::fputs("\n\n", out());
   switch (code) {

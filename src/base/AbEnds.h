@@ -56,6 +56,17 @@ enum FileFault : unsigned long {
 // `data` appended.
 [[noreturn]] void BadUsage(const char* data, unsigned long code);
 
+// A file named on the command line that could not be opened: BadUsage(name,
+// code), then, on standard error, the name and the system's reason (errno
+// on entry), as in "sectors.txt: No such file or directory".
+[[noreturn]] void CannotOpen(const char* name, unsigned long code);
+
+// Names the file that `in` reads until it is forgotten (a null `in`), so
+// that FileError for a read that failed in it also writes the name and the
+// system's reason on standard error. A file cut short or holding a line too
+// long has no such reason, and gets no such line.
+void ReadingFile(std::FILE* in, const char* name);
+
 // Reports bad data in an input file: `data` is the offending text and `line`
 // its one-based line (or record) number; `code` picks the reason line.
 [[noreturn]] void BadSector(const char* data, unsigned long line,
