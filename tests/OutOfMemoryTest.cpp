@@ -254,7 +254,7 @@ TEST(OutOfMemory, CapThatIsNotASizeIsTold) {
     EXPECT_EQ(visible(plain.out), visible(run.out));
     EXPECT_EQ(std::string("ZARNOOK_MEMORY_LIMIT=") + setting +
                   " is not a size: the memory the machine can give caps the "
-                  "run\n",
+                  "run\n" + plain.err,
               run.err);
   }
 }
