@@ -16,8 +16,13 @@ constexpr const char* kDataMarker = "@ATLAS_DATA@";
 
 using Json = nlohmann::json;
 
-enum WarpKind { kTwoWay = 0, kOneWayOut = 1, kToEntrance = 2, kToUnexplored = 3,
-                kOneWayIn = 4 };
+enum WarpKind {
+  kTwoWay = 0,
+  kOneWayOut = 1,
+  kToEntrance = 2,
+  kToUnexplored = 3,
+  kOneWayIn = 4
+};
 
 int kindOf(report::WarpMark mark) {
   switch (mark) {
@@ -38,15 +43,16 @@ Json bubbleData(const BubbleFacts& facts) {
   const report::Bubble& bubble = *facts.bubble;
   Json members = Json::array();
   for (Sector s : bubble.members) {
-    const bool backDoor = std::find(bubble.backDoors.begin(),
-                                    bubble.backDoors.end(),
-                                    s) != bubble.backDoors.end();
+    const bool backDoor =
+        std::find(bubble.backDoors.begin(), bubble.backDoors.end(), s) !=
+        bubble.backDoors.end();
     members.push_back(backDoor ? -int(s) : int(s));
   }
   Json lines = Json::array();
   for (const report::SectorLine& line : bubble.lines) {
     Json warps = Json::array({line.sector});
-    for (Sector source : line.oneWayIn) warps.push_back(code(source, kOneWayIn));
+    for (Sector source : line.oneWayIn)
+      warps.push_back(code(source, kOneWayIn));
     for (const report::OutWarp& warp : line.out)
       warps.push_back(code(warp.target, kindOf(warp.mark)));
     lines.push_back(std::move(warps));
@@ -56,13 +62,38 @@ Json bubbleData(const BubbleFacts& facts) {
     exits.push_back(exit.from);
     exits.push_back(exit.to);
   }
-  return Json::array({bubble.entrances, members, lines, facts.unexplored,
-                      exits, bubble.bogus ? 1 : 0,
+  return Json::array({bubble.entrances, members, lines, facts.unexplored, exits,
+                      bubble.bogus ? 1 : 0,
                       facts.distance ? Json(*facts.distance) : Json(nullptr)});
 }
 
-// The data as text that cannot end its script element early ("</" becomes
-// the equivalent JSON escape "<\/"), one bubble to a line.
+// Replaces each '<' with its JSON escape, so that nothing in the data (a
+// report named "x<!--<script>.lst", say) can end the script element early
+// or put the browser's parser into a state where it swallows the page's own
+// script; and the line and paragraph separators, which some parsers take
+// for ends of lines.
+void escapeForScript(std::string& text) {
+  std::string escaped;
+  size_t done = 0;
+  for (size_t at = text.find_first_of("<\xE2"); at != std::string::npos;
+       at = text.find_first_of("<\xE2", at + 1)) {
+    const char* replacement =
+        text[at] == '<'                            ? "\\u003c"
+        : text.compare(at, 3, "\xE2\x80\xA8") == 0 ? "\\u2028"
+        : text.compare(at, 3, "\xE2\x80\xA9") == 0 ? "\\u2029"
+                                                   : nullptr;
+    if (replacement == nullptr) continue;
+    escaped.append(text, done, at - done);
+    escaped += replacement;
+    done = at + (text[at] == '<' ? 1 : 3);
+  }
+  if (done == 0) return;
+  escaped.append(text, done, std::string::npos);
+  text.swap(escaped);
+}
+
+// The data as JSON that is safe inside a script element, one bubble to a
+// line.
 std::string pageData(const Atlas& atlas) {
   const Json head = {{"report", atlas.reportName},
                      {"universe", atlas.hasMap ? Json(atlas.universe) : Json()},
@@ -77,9 +108,7 @@ std::string pageData(const Atlas& atlas) {
     separator = ",\n";
   }
   text += "]}";
-  for (size_t at = text.find("</"); at != std::string::npos;
-       at = text.find("</", at))
-    text.replace(at, 2, "<\\/");
+  escapeForScript(text);
   return text;
 }
 
