@@ -27,16 +27,19 @@ after(stopBrowser);
 const TALL = { width: 1360, height: 2600 };
 
 // The text on screen in a column of the rows shown, in order.
-const columnText = async (page, key) => await painted(page) || page.evaluate((key) => {
-  const headers = Array.from(document.querySelectorAll("#bubbles thead th"));
-  let column = 0;
-  for (const th of headers) {
-    if (th.dataset.sort === key) break;
-    column += th.colSpan;
-  }
-  return Array.from(document.querySelectorAll("#bubbles tbody tr"))
-    .filter((r) => r.checkVisibility()).map((r) => r.cells[column].innerText);
-}, key);
+async function columnText(page, key) {
+  await painted(page);
+  return page.evaluate((key) => {
+    const headers = Array.from(document.querySelectorAll("#bubbles thead th"));
+    let column = 0;
+    for (const th of headers) {
+      if (th.dataset.sort === key) break;
+      column += th.colSpan;
+    }
+    return Array.from(document.querySelectorAll("#bubbles tbody tr"))
+      .filter((r) => r.checkVisibility()).map((r) => r.cells[column].innerText);
+  }, key);
+}
 
 for (const name of ["sample", "generated"]) {
   test(`${name}: loads alone, without errors, one row per bubble on screen`, async () => {
