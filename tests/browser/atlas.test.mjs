@@ -381,6 +381,6 @@ test("the README's picture shows the rows it counts", () => {
   execFileSync("node", [new URL("./screenshot.mjs", import.meta.url).pathname,
                         reports.sample.page, picture], { stdio: "pipe" });
   const png = readFileSync(picture);
-  assert.equal(png.readUInt32BE(16), 1360);
-  assert.equal(png.readUInt32BE(20), 860);
+  assert.equal(png.readUInt32BE(16), 1440);
+  assert.equal(png.readUInt32BE(20), 900);
 });

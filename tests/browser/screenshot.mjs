@@ -16,7 +16,7 @@ const faults = [];
 try {
   const tab = await browser.newPage();
   tab.on("pageerror", (e) => faults.push(e.message));
-  await tab.setViewport({ width: 1360, height: 860 });
+  await tab.setViewport({ width: 1440, height: 900 });
   await tab.goto("file://" + resolve(page), { waitUntil: "load" });
   await tab.click('th[data-sort="sectors"] button');
   await tab.type("#min-size", "12");
