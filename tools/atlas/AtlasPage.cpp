@@ -16,13 +16,8 @@ constexpr const char* kDataMarker = "@ATLAS_DATA@";
 
 using Json = nlohmann::json;
 
-enum WarpKind {
-  kTwoWay = 0,
-  kOneWayOut = 1,
-  kToEntrance = 2,
-  kToUnexplored = 3,
-  kOneWayIn = 4
-};
+enum WarpKind { kTwoWay = 0, kOneWayOut = 1, kToEntrance = 2, kToUnexplored = 3,
+                kOneWayIn = 4 };
 
 int kindOf(report::WarpMark mark) {
   switch (mark) {
@@ -43,16 +38,15 @@ Json bubbleData(const BubbleFacts& facts) {
   const report::Bubble& bubble = *facts.bubble;
   Json members = Json::array();
   for (Sector s : bubble.members) {
-    const bool backDoor =
-        std::find(bubble.backDoors.begin(), bubble.backDoors.end(), s) !=
-        bubble.backDoors.end();
+    const bool backDoor = std::find(bubble.backDoors.begin(),
+                                    bubble.backDoors.end(),
+                                    s) != bubble.backDoors.end();
     members.push_back(backDoor ? -int(s) : int(s));
   }
   Json lines = Json::array();
   for (const report::SectorLine& line : bubble.lines) {
     Json warps = Json::array({line.sector});
-    for (Sector source : line.oneWayIn)
-      warps.push_back(code(source, kOneWayIn));
+    for (Sector source : line.oneWayIn) warps.push_back(code(source, kOneWayIn));
     for (const report::OutWarp& warp : line.out)
       warps.push_back(code(warp.target, kindOf(warp.mark)));
     lines.push_back(std::move(warps));
@@ -62,8 +56,8 @@ Json bubbleData(const BubbleFacts& facts) {
     exits.push_back(exit.from);
     exits.push_back(exit.to);
   }
-  return Json::array({bubble.entrances, members, lines, facts.unexplored, exits,
-                      bubble.bogus ? 1 : 0,
+  return Json::array({bubble.entrances, members, lines, facts.unexplored,
+                      exits, bubble.bogus ? 1 : 0,
                       facts.distance ? Json(*facts.distance) : Json(nullptr)});
 }
 
