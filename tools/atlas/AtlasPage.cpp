@@ -67,22 +67,31 @@ Json bubbleData(const BubbleFacts& facts) {
 // script; and the line and paragraph separators, which some parsers take
 // for ends of lines.
 void escapeForScript(std::string& text) {
+  // Each kind of byte is looked for with find (a memchr), so that the
+  // numbers of the bubbles, where neither occurs, cost one quick pass.
+  const size_t none = std::string::npos;
+  size_t less = text.find('<'), wide = text.find('\xE2');
+  if (less == none && wide == none) return;
   std::string escaped;
   size_t done = 0;
-  for (size_t at = text.find_first_of("<\xE2"); at != std::string::npos;
-       at = text.find_first_of("<\xE2", at + 1)) {
+  while (less != none || wide != none) {
+    const size_t at = std::min(less, wide);
     const char* replacement =
-        text[at] == '<'                            ? "\\u003c"
+        at == less                                 ? "\\u003c"
         : text.compare(at, 3, "\xE2\x80\xA8") == 0 ? "\\u2028"
         : text.compare(at, 3, "\xE2\x80\xA9") == 0 ? "\\u2029"
                                                    : nullptr;
-    if (replacement == nullptr) continue;
-    escaped.append(text, done, at - done);
-    escaped += replacement;
-    done = at + (text[at] == '<' ? 1 : 3);
+    if (replacement != nullptr) {
+      escaped.append(text, done, at - done);
+      escaped += replacement;
+      done = at + (at == less ? 1 : 3);
+    }
+    if (at == less)
+      less = text.find('<', at + 1);
+    else
+      wide = text.find('\xE2', at + 1);
   }
-  if (done == 0) return;
-  escaped.append(text, done, std::string::npos);
+  escaped.append(text, done, none);
   text.swap(escaped);
 }
 
