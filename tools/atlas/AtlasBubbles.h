@@ -32,6 +32,21 @@ struct Route {
 // How a bubble compares with the earlier report's (see AtlasChanges.h).
 enum class Change { New, Unchanged, Changed };
 
+// One reason why a bubble changed: a heading and the things it lists, as in
+// "members gained: 13, 14"; a warp's reason is all heading.
+struct Reason {
+  std::string heading;
+  std::vector<std::string> items;
+
+  // The heading, then ": " and the items separated by ", " if any.
+  std::string text() const {
+    std::string text = heading;
+    for (size_t i = 0; i < items.size(); ++i)
+      text += (i == 0 ? ": " : ", ") + items[i];
+    return text;
+  }
+};
+
 struct BubbleFacts {
   const report::Bubble* bubble = nullptr;
   // Members and entrances that a detail line shows as "[n]", in the order
@@ -39,10 +54,9 @@ struct BubbleFacts {
   std::vector<Sector> unexplored;
   // In the order of the detail lines.
   std::vector<Exit> exits;
-  // With an earlier report: how it compares, and why it changed, one
-  // reason a line.
+  // With an earlier report: how it compares, and why it changed.
   Change change = Change::New;
-  std::vector<std::string> why;
+  std::vector<Reason> why;
   // Fewest warps from home to the nearest entrance; empty when no entrance
   // can be reached (or there is no map).
   std::optional<int> distance;
@@ -55,7 +69,7 @@ struct BubbleFacts {
 // A bubble of the earlier report with no counterpart in the new one.
 struct LostBubble {
   report::Bubble bubble;
-  std::vector<std::string> why;
+  std::vector<Reason> why;
 };
 
 // What the later map has that the earlier had not, and the other way.

@@ -124,10 +124,10 @@ void matchByShare(const std::vector<report::Bubble>& before,
 
 // ---- What the reports say -------------------------------------------------
 
-std::string listed(const SectorSet& sectors) {
-  std::string text;
-  for (Sector s : sectors) text += (text.empty() ? "" : ", ") + std::to_string(s);
-  return text;
+std::vector<std::string> listed(const SectorSet& sectors) {
+  std::vector<std::string> items;
+  for (Sector s : sectors) items.push_back(std::to_string(s));
+  return items;
 }
 
 using ExitSet = std::vector<std::pair<Sector, Sector>>;
@@ -140,30 +140,30 @@ ExitSet exitsOf(const BubbleFacts& facts) {
   return exits;
 }
 
-std::string listed(const ExitSet& exits) {
-  std::string text;
+std::vector<std::string> listed(const ExitSet& exits) {
+  std::vector<std::string> items;
   for (const auto& exit : exits)
-    text += (text.empty() ? "" : ", ") + std::to_string(exit.first) + " \u2192 " +
-            std::to_string(exit.second);
-  return text;
+    items.push_back(std::to_string(exit.first) + " \u2192 " +
+                    std::to_string(exit.second));
+  return items;
 }
 
 template <class Set>
 void gainedAndLost(const char* what, const Set& before, const Set& after,
-                   std::vector<std::string>& why) {
+                   std::vector<Reason>& why) {
   const Set gained = without(after, before);
   const Set lost = without(before, after);
-  if (!gained.empty()) why.push_back(std::string(what) + " gained: " + listed(gained));
-  if (!lost.empty()) why.push_back(std::string(what) + " lost: " + listed(lost));
+  if (!gained.empty()) why.push_back({std::string(what) + " gained", listed(gained)});
+  if (!lost.empty()) why.push_back({std::string(what) + " lost", listed(lost)});
 }
 
 // The differences between the records of an earlier bubble and its later
 // counterpart; none when the bubble is unchanged.
-std::vector<std::string> recordChanges(const BubbleFacts& before,
-                                       const BubbleFacts& after) {
+std::vector<Reason> recordChanges(const BubbleFacts& before,
+                                  const BubbleFacts& after) {
   const report::Bubble& old = *before.bubble;
   const report::Bubble& now = *after.bubble;
-  std::vector<std::string> why;
+  std::vector<Reason> why;
   gainedAndLost("entrances", asSet(old.entrances), asSet(now.entrances), why);
   gainedAndLost("members", asSet(old.members), asSet(now.members), why);
   gainedAndLost("back doors", asSet(old.backDoors), asSet(now.backDoors), why);
@@ -174,10 +174,11 @@ std::vector<std::string> recordChanges(const BubbleFacts& before,
   const SectorSet isUnexplored = common(asSet(after.unexplored), both);
   const SectorSet explored = without(wasUnexplored, isUnexplored);
   const SectorSet unexplored = without(isUnexplored, wasUnexplored);
-  if (!explored.empty()) why.push_back("sectors now explored: " + listed(explored));
+  if (!explored.empty()) why.push_back({"sectors now explored", listed(explored)});
   if (!unexplored.empty())
-    why.push_back("sectors now unexplored: " + listed(unexplored));
-  if (old.bogus != now.bogus) why.push_back(now.bogus ? "now bogus" : "no longer bogus");
+    why.push_back({"sectors now unexplored", listed(unexplored)});
+  if (old.bogus != now.bogus)
+    why.push_back({now.bogus ? "now bogus" : "no longer bogus", {}});
   return why;
 }
 
@@ -223,13 +224,17 @@ struct WarpChange {
   }
 };
 
+// A bubble as a warp is judged against: its sectors and its entrances.
+struct Judge {
+  SectorSet sectors;
+  SectorSet entrances;
+};
+
 // What the bubble makes of warps between x, one of its sectors, and y in
 // the directions `changed`.
-Role roleOf(const report::Bubble& bubble, const SectorSet& sectors, Sector x,
-            Sector y, int changed) {
-  if (holds(sectors, y)) return kInside;
-  if (std::count(bubble.entrances.begin(), bubble.entrances.end(), x) != 0)
-    return kAtEntrance;
+Role roleOf(const Judge& judge, Sector x, Sector y, int changed) {
+  if (holds(judge.sectors, y)) return kInside;
+  if (holds(judge.entrances, x)) return kAtEntrance;
   return (changed & kBack) != 0 ? kWayIn : kRealExit;
 }
 
@@ -241,16 +246,9 @@ std::string warpText(Sector x, Sector y, int changed) {
   return "warp " + std::to_string(y) + " \u2192 " + std::to_string(x);
 }
 
-// The bubble a warp is judged against: the earlier when it touches it,
-// else the later.
-struct Judge {
-  const report::Bubble* bubble;
-  SectorSet sectors;
-};
-
 // The warps found or gone between the two maps that touch `touching`,
 // each judged against the first of `judges` that holds one of its ends.
-std::vector<std::string> warpChanges(const QVSectorArray& before,
+std::vector<Reason> warpChanges(const QVSectorArray& before,
                                      const QVSectorArray& after,
                                      const SectorSet& touching,
                                      const std::vector<Judge>& judges) {
@@ -273,7 +271,7 @@ std::vector<std::string> warpChanges(const QVSectorArray& before,
       for (const bool found : {true, false}) {
         const int changed = found ? is & ~was : was & ~is;
         if (changed == 0) continue;
-        const Role role = roleOf(*judge.bubble, judge.sectors, x, y, changed);
+        const Role role = roleOf(judge, x, y, changed);
         changes.push_back({found, role, x, y,
                            warpText(x, y, changed) + (found ? " found: " : " gone: ") +
                                kRoleText[role]});
@@ -281,8 +279,8 @@ std::vector<std::string> warpChanges(const QVSectorArray& before,
     }
   }
   std::sort(changes.begin(), changes.end());
-  std::vector<std::string> why;
-  for (WarpChange& change : changes) why.push_back(std::move(change.text));
+  std::vector<Reason> why;
+  for (WarpChange& change : changes) why.push_back({std::move(change.text), {}});
   return why;
 }
 
@@ -338,11 +336,16 @@ void compareWith(const std::vector<report::Bubble>& before,
     facts.why = recordChanges(old, facts);
     facts.change = facts.why.empty() ? Change::Unchanged : Change::Changed;
     if (!maps || facts.change == Change::Unchanged) continue;
-    const std::vector<Judge> judges = {{old.bubble, sectorsOf(*old.bubble)},
-                                       {facts.bubble, sectorsOf(*facts.bubble)}};
+    // The earlier bubble with the later one's members: a warp to a member
+    // gained is inside; the later bubble for a warp that touches neither.
+    const Judge later = {sectorsOf(*facts.bubble), asSet(facts.bubble->entrances)};
+    SectorSet grown = sectorsOf(*old.bubble);
+    grown.insert(grown.end(), facts.bubble->members.begin(), facts.bubble->members.end());
+    const std::vector<Judge> judges = {{asSet(std::move(grown)), asSet(old.bubble->entrances)},
+                                       later};
     SectorSet touching = judges[0].sectors;
-    touching.insert(touching.end(), judges[1].sectors.begin(), judges[1].sectors.end());
-    for (std::string& reason :
+    touching.insert(touching.end(), later.sectors.begin(), later.sectors.end());
+    for (Reason& reason :
          warpChanges(*mapBefore, *mapAfter, asSet(std::move(touching)), judges))
       facts.why.push_back(std::move(reason));
   }
@@ -353,7 +356,8 @@ void compareWith(const std::vector<report::Bubble>& before,
     if (taken[e]) continue;
     LostBubble lost{before[e], {}};
     if (maps) {
-      const std::vector<Judge> judges = {{&before[e], sectorsOf(before[e])}};
+      const std::vector<Judge> judges = {
+          {sectorsOf(before[e]), asSet(before[e].entrances)}};
       lost.why = warpChanges(*mapBefore, *mapAfter, judges[0].sectors, judges);
     }
     atlas.lost.push_back(std::move(lost));
@@ -367,7 +371,7 @@ namespace {
 struct Line {
   int group;  // 0 lost, 1 changed, 2 new
   const report::Bubble* bubble;
-  const std::vector<std::string>* why;
+  const std::vector<Reason>* why;
 
   bool operator<(const Line& other) const {
     return std::make_tuple(group, other.bubble->memberCount, bubble->primaryEntrance()) <
@@ -377,9 +381,28 @@ struct Line {
 
 const char* const kGroupText[] = {"lost    ", "changed ", "new     "};
 
-std::string reasons(const std::vector<std::string>& why) {
+// On a terminal a line shows the first kShownItems things a reason lists
+// and the first kShownWarps warps found or gone; the JSON has them all.
+constexpr size_t kShownItems = 5;
+constexpr size_t kShownWarps = 3;
+
+std::string shortened(const Reason& reason) {
+  if (reason.items.size() <= kShownItems) return reason.text();
+  Reason shown{reason.heading, {reason.items.begin(), reason.items.begin() + kShownItems}};
+  return shown.text() + " and " + std::to_string(reason.items.size() - kShownItems) +
+         " more";
+}
+
+std::string reasons(const std::vector<Reason>& why) {
   std::string text;
-  for (const std::string& reason : why) text += (text.empty() ? ": " : "; ") + reason;
+  size_t warps = 0;
+  for (const Reason& reason : why) {
+    const bool warp = reason.items.empty() && reason.heading.rfind("warp ", 0) == 0;
+    if (warp && ++warps > kShownWarps) continue;
+    text += (text.empty() ? ": " : "; ") + shortened(reason);
+  }
+  if (warps > kShownWarps)
+    text += "; and " + std::to_string(warps - kShownWarps) + " more warps";
   return text;
 }
 

@@ -36,12 +36,13 @@ namespace atlas {
 // A changed bubble's reasons are, in this order: what its report records
 // gained or lost ("members gained: 13, 14", "real exits lost: 12 → 30",
 // "sectors now explored: 12", "now bogus", ...), then, with both maps, the
-// warps found or gone that touch its sectors, earlier or later, each
-// judged against the earlier bubble when it touches it, else the later:
-// "warp 12 → 30 found: a real exit", "warp 11 – 40 found: a second way
-// in", "... at an entrance", "... inside the bubble". Found before gone,
-// then real exits, ways in, entrances, inside, then by sector. A lost
-// bubble's reasons are those warps alone.
+// warps found or gone that touch its sectors, earlier or later: "warp 12 →
+// 30 found: a real exit", "warp 11 – 40 found: a second way in", "... at an
+// entrance", "... inside the bubble". Each is judged against the earlier
+// bubble with the later one's members added (a warp to a member gained is
+// inside), or, when it touches none of those, against the later bubble.
+// Found before gone, then real exits, ways in, entrances, inside, then by
+// sector. A lost bubble's reasons are those warps alone.
 void compareWith(const std::vector<report::Bubble>& before,
                  const QVSectorArray* mapBefore, const QVSectorArray* mapAfter,
                  Atlas& atlas);

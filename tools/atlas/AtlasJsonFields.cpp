@@ -10,6 +10,12 @@ Json orNull(const Route& route, const std::vector<Sector>& list) {
   return route.sectors.empty() ? Json(nullptr) : Json(list);
 }
 
+Json reasons(const std::vector<Reason>& why) {
+  Json texts = Json::array();
+  for (const Reason& reason : why) texts.push_back(reason.text());
+  return texts;
+}
+
 const char* changeName(Change change) {
   switch (change) {
     case Change::Unchanged:
@@ -32,7 +38,7 @@ void addRouteFields(const BubbleFacts& facts, Json& bubble) {
 
 void addChangeFields(const BubbleFacts& facts, Json& bubble) {
   bubble["change"] = changeName(facts.change);
-  bubble["why"] = facts.why;
+  bubble["why"] = reasons(facts.why);
 }
 
 void addComparisonFields(const Atlas& atlas, Json& document) {
@@ -41,7 +47,7 @@ void addComparisonFields(const Atlas& atlas, Json& document) {
     lost.push_back({{"entrances", old.bubble.entrances},
                     {"members", old.bubble.members},
                     {"backDoors", old.bubble.backDoors},
-                    {"why", old.why}});
+                    {"why", reasons(old.why)}});
   if (!atlas.mapChanges) return;
   document["mapChanges"] = {{"sectorsExplored", atlas.mapChanges->sectorsExplored},
                             {"warpsAdded", atlas.mapChanges->warpsAdded},

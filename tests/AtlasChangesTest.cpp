@@ -1,0 +1,149 @@
+// zarnook-atlas --previous: two explorations of a small universe (sector
+// data files and a plot capture in tests/atlas) searched by zarnook, then
+// compared; the console summary and the JSON are checked to the byte. The
+// pair holds a bubble of each kind and each reason:
+//
+//   behind 2   unchanged
+//   behind 4   members gained, back door and real exit gained (31 -> 7),
+//              sector 32 explored (known before only from a plot)
+//   behind 6   lost: warp 42 - 8 found, a second way in
+//   behind 9   member 47 lost: warp 46 - 47 gone
+//   behind 10  new
+//   at 11      a second entrance (60 - 12 found), real exit 56 -> 3 gone;
+//              the other bubble behind 55 and 12 is new
+//   at 1       entrance 74 lost (74 - 7 gone); the other bubble between
+//              70 and 7 is lost
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+using testsupport::RunResult;
+using testsupport::TempDir;
+
+namespace {
+
+const std::string kFixtures = ZARNOOK_ATLAS_FIXTURES;
+
+std::string fixture(const std::string& name) { return kFixtures + "/" + name; }
+
+std::string contents(const std::string& path) {
+  std::string text;
+  EXPECT_TRUE(testsupport::readFile(path, text)) << path;
+  return text;
+}
+
+RunResult runAtlas(const TempDir& dir, const std::vector<std::string>& args) {
+  return testsupport::runCommand(dir.path(), ZARNOOK_ATLAS_BINARY, args);
+}
+
+// Both reports, as zarnook writes them: bubbles of 2 to 10 sectors with up
+// to two entrances.
+void searchBoth(const TempDir& dir) {
+  const std::vector<std::string> search = {"/n100", "/m2", "/x10", "/e2"};
+  std::vector<std::string> before = search;
+  before.insert(before.end(), {"/s" + fixture("before.txt"),
+                               "/w" + fixture("before-plots.txt"), "/obefore.lst"});
+  std::vector<std::string> after = search;
+  after.insert(after.end(), {"/s" + fixture("after.txt"), "/oafter.lst"});
+  for (const auto& args : {before, after}) {
+    const RunResult run = testsupport::runProgram(dir.path(), args);
+    ASSERT_EQ(0, run.status) << run.out;
+  }
+}
+
+const std::vector<std::string> kBothMaps = {
+    "--universe", "100", "--sectors", fixture("after.txt"), "--previous",
+    "before.lst", "--previous-sectors", fixture("before.txt"),
+    "--previous-plots", fixture("before-plots.txt")};
+
+TEST(AtlasChanges, SummaryForTheTerminal) {
+  TempDir dir;
+  searchBoth(dir);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"both maps: why, and the map's changes", kBothMaps, "changes.txt"},
+      {"no earlier map: what the reports say",
+       {"--sectors", fixture("after.txt"), "--previous", "before.lst"},
+       "changes-without-maps.txt"},
+      {"no map at all", {"--previous", "before.lst"}, "changes-without-maps.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--changes", "after.lst"});
+    const RunResult run = runAtlas(dir, args);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ(contents(fixture(c.expected)), run.out);
+  }
+}
+
+TEST(AtlasChanges, JsonWithEveryBubblesChangeTheLostAndTheMap) {
+  TempDir dir;
+  searchBoth(dir);
+  std::vector<std::string> args = kBothMaps;
+  args.insert(args.end(), {"--home", "2", "--json", "-o", "changes.json", "after.lst"});
+  const RunResult run = runAtlas(dir, args);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("", run.err + run.out);
+  EXPECT_EQ(contents(fixture("changes.json")), contents(dir.file("changes.json")));
+}
+
+TEST(AtlasChanges, ABubbleComparedWithItselfIsUnchanged) {
+  TempDir dir;
+  searchBoth(dir);
+  const RunResult run = runAtlas(
+      dir, {"--sectors", fixture("after.txt"), "--universe", "100", "--previous",
+            "after.lst", "--previous-sectors", fixture("after.txt"), "--changes",
+            "after.lst"});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(
+      "Compared with after.lst: 0 new, 0 lost, 0 changed, 7 unchanged.\n"
+      "The map: 0 sectors newly explored, 0 warps added, 0 warps removed.\n",
+      run.out);
+}
+
+TEST(AtlasChanges, RefusesAComparisonItCannotMake) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{"--changes"}, "--changes needs --previous"},
+      {{"--previous", "before.lst"}, "--previous needs --json or --changes"},
+      {{"--previous", "before.lst", "--changes", "--json"},
+       "--changes and --json exclude each other"},
+      {{"--previous-sectors", fixture("before.txt"), "--json"},
+       "--previous-db, --previous-sectors and --previous-plots need --previous"},
+      {{"--previous", "before.lst", "--previous-db", "old.db", "--changes"},
+       "the earlier map needs the later one"},
+      {{"--previous", "", "--changes"}, "empty earlier report file name"},
+  };
+  TempDir dir;
+  searchBoth(dir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", "out", "after.lst"});
+    const RunResult run = runAtlas(dir, args);
+    EXPECT_EQ(2, run.status);
+    EXPECT_NE(std::string::npos, run.err.find(c.message)) << run.err;
+    EXPECT_EQ(std::vector<std::string>({"after.lst", "before.lst"}), dir.listing());
+  }
+  const RunResult missing =
+      runAtlas(dir, {"--previous", "gone.lst", "--changes", "-o", "out", "after.lst"});
+  EXPECT_EQ(1, missing.status);
+  EXPECT_NE(std::string::npos,
+            missing.err.find("cannot open gone.lst: No such file or directory"))
+      << missing.err;
+  EXPECT_EQ(std::vector<std::string>({"after.lst", "before.lst"}), dir.listing());
+}
+
+}  // namespace
