@@ -73,6 +73,10 @@ TEST(AtlasChanges, SummaryForTheTerminal) {
        {"--sectors", fixture("after.txt"), "--previous", "before.lst"},
        "changes-without-maps.txt"},
       {"no map at all", {"--previous", "before.lst"}, "changes-without-maps.txt"},
+      {"the same map twice: a lost bubble says no warp changed",
+       {"--universe", "100", "--sectors", fixture("after.txt"), "--previous",
+        "before.lst", "--previous-sectors", fixture("after.txt")},
+       "changes-same-map.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -207,6 +207,10 @@ int directions(const QVSectorArray& map, Sector x, Sector y) {
 
 enum Role { kRealExit, kWayIn, kAtEntrance, kInside };
 
+// Why a bubble is lost when the maps do not tell: the search that wrote one
+// report may have been set otherwise.
+constexpr const char* kNoWarpChanged = "no warp around it changed";
+
 const char* const kRoleText[] = {"a real exit", "a second way in",
                                  "at an entrance", "inside the bubble"};
 
@@ -359,6 +363,7 @@ void compareWith(const std::vector<report::Bubble>& before,
       const std::vector<Judge> judges = {
           {sectorsOf(before[e]), asSet(before[e].entrances)}};
       lost.why = warpChanges(*mapBefore, *mapAfter, judges[0].sectors, judges);
+      if (lost.why.empty()) lost.why.push_back({kNoWarpChanged, {}});
     }
     atlas.lost.push_back(std::move(lost));
   }

@@ -42,7 +42,8 @@ namespace atlas {
 // bubble with the later one's members added (a warp to a member gained is
 // inside), or, when it touches none of those, against the later bubble.
 // Found before gone, then real exits, ways in, entrances, inside, then by
-// sector. A lost bubble's reasons are those warps alone.
+// sector. A lost bubble's reasons are those warps alone, or "no warp
+// around it changed" (the searches may have been set otherwise).
 void compareWith(const std::vector<report::Bubble>& before,
                  const QVSectorArray* mapBefore, const QVSectorArray* mapAfter,
                  Atlas& atlas);
