@@ -9,50 +9,63 @@ namespace atlas {
 
 namespace {
 
-// A sector's warps out, lowest-numbered first; returns how many.
+// A sector's warps out, lowest-numbered first; returns how many. Sorted by
+// insertion: for six at most it costs a third of what std::sort does, and
+// the search from home sorts every sector it reaches.
 int sortedTargets(const QVSector& sector, uint16_t (&targets)[QVSector::kMaxOutWarps]) {
   const int count = sector.outCount();
-  for (int k = 0; k < count; ++k) targets[k] = sector.outWarp(k).sector;
-  std::sort(targets, targets + count);
+  for (int k = 0; k < count; ++k) {
+    const uint16_t target = sector.outWarp(k).sector;
+    int at = k;
+    for (; at > 0 && targets[at - 1] > target; --at) targets[at] = targets[at - 1];
+    targets[at] = target;
+  }
   return count;
 }
 
 }  // namespace
 
-HomeRoutes::HomeRoutes(const QVSectorArray& map, uint16_t home)
+HomeRoutes::HomeRoutes(const QVSectorArray& map, uint16_t home, Find find)
     : map_(map),
       home_(home),
+      find_(find),
       fromHome_(size_t(map.count()) + 1, kUnreachable),
-      parent_(size_t(map.count()) + 1, 0),
-      toHome_(size_t(map.count()) + 1, kUnreachable) {
+      parent_(find == Find::kRoutes ? size_t(map.count()) + 1 : 0, 0) {
   searchFromHome();
-  searchToHome();
 }
 
 // Breadth-first, each sector's warps taken lowest-numbered first, and each
 // sector keeps the first parent that reaches it. By induction on the
 // distance, the sectors at each distance leave the queue in the dictionary
 // order of their chosen routes, so the first parent to reach a sector ends
-// the smallest of its shortest routes.
+// the smallest of its shortest routes. For distances alone the order does
+// not matter.
 void HomeRoutes::searchFromHome() {
+  std::deque<uint16_t> queue{home_};
   fromHome_[home_] = 0;
+  auto reach = [&](uint16_t at, uint16_t next) {
+    if (fromHome_[next] != kUnreachable) return;
+    fromHome_[next] = fromHome_[at] + 1;
+    if (!parent_.empty()) parent_[next] = at;
+    queue.push_back(next);
+  };
   uint16_t targets[QVSector::kMaxOutWarps];
-  for (std::deque<uint16_t> queue{home_}; !queue.empty(); queue.pop_front()) {
+  for (; !queue.empty(); queue.pop_front()) {
     const uint16_t at = queue.front();
-    const int count = sortedTargets(map_.sector(at), targets);
-    for (int k = 0; k < count; ++k) {
-      const uint16_t next = targets[k];
-      if (fromHome_[next] != kUnreachable) continue;
-      fromHome_[next] = fromHome_[at] + 1;
-      parent_[next] = at;
-      queue.push_back(next);
+    const QVSector& sector = map_.sector(at);
+    if (find_ == Find::kRoutes) {
+      const int count = sortedTargets(sector, targets);
+      for (int k = 0; k < count; ++k) reach(at, targets[k]);
+    } else {
+      for (int k = 0; k < sector.outCount(); ++k) reach(at, sector.outWarp(k).sector);
     }
   }
 }
 
 // Breadth-first from home over the warps reversed: the fewest warps from
 // each sector to home. The routes are chosen as they are walked.
-void HomeRoutes::searchToHome() {
+void HomeRoutes::searchToHome() const {
+  toHome_.assign(size_t(map_.count()) + 1, kUnreachable);
   toHome_[home_] = 0;
   for (std::deque<uint16_t> queue{home_}; !queue.empty(); queue.pop_front()) {
     const uint16_t at = queue.front();
@@ -80,6 +93,7 @@ Path HomeRoutes::routeFromHome(uint16_t to) const {
 // of them still leads home by a shortest route, so the smallest is the
 // start of the smallest route.
 Path HomeRoutes::routeToHome(uint16_t from) const {
+  if (toHome_.empty()) searchToHome();
   if (from >= toHome_.size() || toHome_[from] == kUnreachable) return {};
   Path route{from};
   uint16_t targets[QVSector::kMaxOutWarps];

@@ -8,7 +8,8 @@
 // so anyone with the map (the page's script included) finds the same ones.
 //
 // All of it comes from two breadth-first searches made once: one from home
-// over the warps, one from home over the warps reversed.
+// over the warps, one from home over the warps reversed, made only when a
+// way back is first asked for.
 #ifndef ZARNOOK_TOOLS_ATLAS_ATLASROUTES_H
 #define ZARNOOK_TOOLS_ATLAS_ATLASROUTES_H
 
@@ -24,9 +25,13 @@ using Path = std::vector<uint16_t>;  // its start, ..., its end
 
 class HomeRoutes {
  public:
+  // What is asked for: the distances alone (a plainer search, and no route
+  // may be asked for), or the routes too.
+  enum class Find { kDistances, kRoutes };
+
   // Searches `map` from and to `home` (1 to the map's count). The map must
   // outlive this object and stay unchanged.
-  HomeRoutes(const QVSectorArray& map, uint16_t home);
+  HomeRoutes(const QVSectorArray& map, uint16_t home, Find find = Find::kRoutes);
 
   uint16_t home() const { return home_; }
 
@@ -45,13 +50,14 @@ class HomeRoutes {
 
  private:
   void searchFromHome();
-  void searchToHome();
+  void searchToHome() const;
 
   const QVSectorArray& map_;
   uint16_t home_;
+  Find find_;
   std::vector<int> fromHome_;      // by sector
   std::vector<uint16_t> parent_;   // the sector before it on its route
-  std::vector<int> toHome_;        // the fewest warps to home, by sector
+  mutable std::vector<int> toHome_;  // the fewest warps to home, by sector
 };
 
 // Gives each bubble its route from home to its nearest entrance (of equally

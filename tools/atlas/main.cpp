@@ -220,11 +220,14 @@ atlas::Atlas makeAtlas(const Settings& settings,
     made.hasMap = true;
     made.universe = universe;
     made.home = uint16_t(settings.home);
-    routes.emplace(*map, made.home);
+    // Only the JSON shows routes so far.
+    routes.emplace(*map, made.home,
+                   settings.json ? atlas::HomeRoutes::Find::kRoutes
+                                 : atlas::HomeRoutes::Find::kDistances);
   }
   made.bubbles = atlas::describeBubbles(
       bubbles, routes ? routes->distancesFromHome() : std::vector<int>());
-  if (routes) atlas::addRoutes(*routes, made.bubbles);
+  if (routes && settings.json) atlas::addRoutes(*routes, made.bubbles);
   return made;
 }
 
