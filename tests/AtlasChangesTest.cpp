@@ -15,9 +15,12 @@
 //              70 and 7 is lost
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "AtlasChanges.h"
+#include "BubbleReport.h"
 #include "TestSupport.h"
 
 using testsupport::RunResult;
@@ -112,6 +115,55 @@ TEST(AtlasChanges, ABubbleComparedWithItselfIsUnchanged) {
       "Compared with after.lst: 0 new, 0 lost, 0 changed, 7 unchanged.\n"
       "The map: 0 sectors newly explored, 0 warps added, 0 warps removed.\n",
       run.out);
+}
+
+std::vector<report::Bubble> bubbles(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<report::Bubble> read;
+  report::ReportError error;
+  EXPECT_TRUE(report::readReport(in, read, error)) << error.message;
+  return read;
+}
+
+// The same bubble behind 10, once plain and once bogus with its member 12
+// unexplored.
+std::string bubbleBehindTen(bool bogus) {
+  return std::string("2-sector ") + (bogus ? "bogus " : "") +
+         "bubble with entrance at 10.\n"
+         "\n"
+         "Sectors in bubble:\n"
+         " 11    12  \n"
+         "\n"
+         "Sector    10  -     5      11  \n"
+         "Sector    11  -  {   10}" + (bogus ? "[   12]" : "   12  ") + "\n"
+         "Sector    12  -    11  \n"
+         "\n"
+         "--------------------------------------------------------------------------------\n"
+         "\n";
+}
+
+TEST(AtlasChanges, SaysWhenASectorIsNoLongerExploredOrABubbleBogus) {
+  struct Case {
+    bool bogusBefore;
+    std::vector<std::string> why;
+  };
+  const Case cases[] = {
+      {false, {"sectors now unexplored: 12", "now bogus"}},
+      {true, {"sectors now explored: 12", "no longer bogus"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<report::Bubble> before = bubbles(bubbleBehindTen(c.bogusBefore));
+    const std::vector<report::Bubble> after = bubbles(bubbleBehindTen(!c.bogusBefore));
+    atlas::Atlas made;
+    made.bubbles = atlas::describeBubbles(after, {});
+    atlas::compareWith(before, nullptr, nullptr, made);
+    ASSERT_EQ(1u, made.bubbles.size());
+    EXPECT_EQ(atlas::Change::Changed, made.bubbles[0].change);
+    std::vector<std::string> why;
+    for (const atlas::Reason& reason : made.bubbles[0].why) why.push_back(reason.text());
+    EXPECT_EQ(c.why, why);
+    EXPECT_TRUE(made.lost.empty());
+  }
 }
 
 TEST(AtlasChanges, RefusesAComparisonItCannotMake) {

@@ -75,6 +75,9 @@ void expectRoutesOf(const QVSectorArray& map, const std::string& what) {
                 routes.distancesFromHome()[s]);
       EXPECT_EQ(expectedRoute(map, s, home), routes.routeToHome(s));
     }
+    EXPECT_EQ(routes.distancesFromHome(),
+              atlas::HomeRoutes(map, home, atlas::HomeRoutes::Find::kDistances)
+                  .distancesFromHome());
   }
 }
 
