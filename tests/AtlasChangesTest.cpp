@@ -166,6 +166,71 @@ TEST(AtlasChanges, SaysWhenASectorIsNoLongerExploredOrABubbleBogus) {
   }
 }
 
+// A report block for a bubble behind `entrance`, its members in a chain.
+std::string block(int entrance, const std::vector<int>& members) {
+  auto number = [](int n) {
+    std::string text = std::to_string(n);
+    return std::string(6 - text.size(), ' ') + text;
+  };
+  std::string text = std::to_string(members.size()) +
+                     "-sector bubble with entrance at " + std::to_string(entrance) +
+                     ".\n\nSectors in bubble:\n";
+  for (int m : members) text += " " + std::to_string(m) + "  ";
+  text += "\n\nSector" + number(entrance) + "  -  " + number(members[0]) + "\n";
+  for (size_t i = 0; i < members.size(); ++i)
+    text += "Sector" + number(members[i]) + "  -  " +
+            (i == 0 ? "{" + number(entrance).substr(1) + "}" : number(members[i - 1])) +
+            (i + 1 < members.size() ? number(members[i + 1]) : "") + "\n";
+  return text + "\n" + std::string(80, '-') + "\n\n";
+}
+
+TEST(AtlasChanges, MatchesByEntrancesThenByTheLargestShare) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+    std::vector<atlas::Change> changes;     // of the later bubbles
+    std::vector<std::string> firstWhy;      // of the first later bubble
+    std::vector<int> lost;                  // primary entrances
+  };
+  using atlas::Change;
+  const Case cases[] = {
+      {"sharing less than half: one new, one lost",
+       block(10, {11, 12, 13, 14}), block(20, {13, 14, 21, 22, 23, 24}),
+       {Change::New}, {}, {10}},
+      {"sharing exactly half: a pair",
+       block(10, {11, 12, 13}), block(20, {11, 12, 13, 21}),
+       {Change::Changed},
+       {"entrances gained: 20", "entrances lost: 10", "members gained: 21"}, {}},
+      {"two earlier bubbles sharing as much: the first pairs",
+       block(10, {11, 12, 13}) + block(20, {11, 12, 13}), block(30, {11, 12, 13}),
+       {Change::Changed}, {"entrances gained: 30", "entrances lost: 10"}, {20}},
+      {"the larger share wins over report order",
+       block(10, {11, 12, 13, 14}) + block(20, {11, 12, 13}), block(30, {11, 12, 13}),
+       {Change::Changed}, {"entrances gained: 30", "entrances lost: 20"}, {10}},
+      {"the same entrances before any share",
+       block(10, {11, 12}) + block(10, {13, 14}), block(10, {13, 14}),
+       {Change::Changed}, {"members gained: 13, 14", "members lost: 11, 12"}, {10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<report::Bubble> before = bubbles(c.before);
+    const std::vector<report::Bubble> after = bubbles(c.after);
+    atlas::Atlas made;
+    made.bubbles = atlas::describeBubbles(after, {});
+    atlas::compareWith(before, nullptr, nullptr, made);
+    std::vector<atlas::Change> changes;
+    for (const atlas::BubbleFacts& facts : made.bubbles) changes.push_back(facts.change);
+    EXPECT_EQ(c.changes, changes);
+    std::vector<std::string> why;
+    for (const atlas::Reason& reason : made.bubbles[0].why) why.push_back(reason.text());
+    EXPECT_EQ(c.firstWhy, why);
+    std::vector<int> lost;
+    for (const atlas::LostBubble& old : made.lost) lost.push_back(old.bubble.primaryEntrance());
+    EXPECT_EQ(c.lost, lost);
+  }
+}
+
 TEST(AtlasChanges, RefusesAComparisonItCannotMake) {
   struct Case {
     std::vector<std::string> args;
