@@ -9,6 +9,8 @@
 //   behind 6   lost: warp 42 - 8 found, a second way in
 //   behind 9   member 47 lost: warp 46 - 47 gone
 //   behind 10  new
+//   behind 5   new: its real exit 81 -> 90 led to a sector without warps
+//              out until 90 -> 3 was found
 //   at 11      a second entrance (60 - 12 found), real exit 56 -> 3 gone;
 //              the other bubble behind 55 and 12 is new
 //   at 1       entrance 74 lost (74 - 7 gone); the other bubble between
@@ -76,7 +78,7 @@ TEST(AtlasChanges, SummaryForTheTerminal) {
        {"--sectors", fixture("after.txt"), "--previous", "before.lst"},
        "changes-without-maps.txt"},
       {"no map at all", {"--previous", "before.lst"}, "changes-without-maps.txt"},
-      {"the same map twice: a lost bubble says no warp changed",
+      {"the same map twice: new and lost bubbles say no warp changed",
        {"--universe", "100", "--sectors", fixture("after.txt"), "--previous",
         "before.lst", "--previous-sectors", fixture("after.txt")},
        "changes-same-map.txt"},
@@ -112,7 +114,7 @@ TEST(AtlasChanges, ABubbleComparedWithItselfIsUnchanged) {
             "after.lst"});
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(
-      "Compared with after.lst: 0 new, 0 lost, 0 changed, 7 unchanged.\n"
+      "Compared with after.lst: 0 new, 0 lost, 0 changed, 8 unchanged.\n"
       "The map: 0 sectors newly explored, 0 warps added, 0 warps removed.\n",
       run.out);
 }

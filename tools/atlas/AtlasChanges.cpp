@@ -205,14 +205,15 @@ int directions(const QVSectorArray& map, Sector x, Sector y) {
   return (hasWarp(map, x, y) ? kForth : 0) | (hasWarp(map, y, x) ? kBack : 0);
 }
 
-enum Role { kRealExit, kWayIn, kAtEntrance, kInside };
+enum Role { kRealExit, kWayIn, kAtEntrance, kInside, kBeyondExit };
 
-// Why a bubble is lost when the maps do not tell: the search that wrote one
-// report may have been set otherwise.
+// Why a bubble is new or lost when the maps do not tell: the search that
+// wrote one report may have been set otherwise.
 constexpr const char* kNoWarpChanged = "no warp around it changed";
 
 const char* const kRoleText[] = {"a real exit", "a second way in",
-                                 "at an entrance", "inside the bubble"};
+                                 "at an entrance", "inside the bubble",
+                                 "beyond a real exit"};
 
 // One warp found or gone between x, a sector of the bubble, and y.
 struct WarpChange {
@@ -228,15 +229,25 @@ struct WarpChange {
   }
 };
 
-// A bubble as a warp is judged against: its sectors and its entrances.
+// A bubble as a warp is judged against: its sectors, its entrances, and
+// the sectors its real exits lead to.
 struct Judge {
   SectorSet sectors;
   SectorSet entrances;
+  SectorSet beyond;
 };
 
-// What the bubble makes of warps between x, one of its sectors, and y in
-// the directions `changed`.
+Judge judgeOf(const BubbleFacts& facts) {
+  SectorSet beyond;
+  for (const Exit& exit : facts.exits) beyond.push_back(exit.to);
+  return {sectorsOf(*facts.bubble), asSet(facts.bubble->entrances),
+          asSet(std::move(beyond))};
+}
+
+// What the bubble makes of warps between x, one of its sectors or else a
+// sector its real exits lead to, and y in the directions `changed`.
 Role roleOf(const Judge& judge, Sector x, Sector y, int changed) {
+  if (!holds(judge.sectors, x)) return kBeyondExit;
   if (holds(judge.sectors, y)) return kInside;
   if (holds(judge.entrances, x)) return kAtEntrance;
   return (changed & kBack) != 0 ? kWayIn : kRealExit;
@@ -250,26 +261,54 @@ std::string warpText(Sector x, Sector y, int changed) {
   return "warp " + std::to_string(y) + " \u2192 " + std::to_string(x);
 }
 
-// The warps found or gone between the two maps that touch `touching`,
-// each judged against the first of `judges` that holds one of its ends.
+int outCount(const QVSectorArray& map, Sector s) {
+  return s <= map.count() ? map.loadingSector(s).outCount() : 0;
+}
+
+// What a warp touches: the judges' sectors, and those their real exits
+// lead to that had no warps out in one map and have some in the other (the
+// search takes a warp to a sector without warps out for a dead end that
+// may lead anywhere).
+SectorSet touchedBy(const QVSectorArray& before, const QVSectorArray& after,
+                    const std::vector<Judge>& judges) {
+  SectorSet touching;
+  for (const Judge& judge : judges) {
+    touching.insert(touching.end(), judge.sectors.begin(), judge.sectors.end());
+    for (Sector s : judge.beyond)
+      if ((outCount(before, s) == 0) != (outCount(after, s) == 0)) touching.push_back(s);
+  }
+  return asSet(std::move(touching));
+}
+
+// The warps found or gone between the two maps that touch the judges'
+// bubbles, each judged against the first judge that holds one of its ends,
+// else the first whose real exits lead to one.
 std::vector<Reason> warpChanges(const QVSectorArray& before,
-                                     const QVSectorArray& after,
-                                     const SectorSet& touching,
-                                     const std::vector<Judge>& judges) {
+                                const QVSectorArray& after,
+                                const std::vector<Judge>& judges) {
+  auto judgeOfWarp = [&](Sector s, Sector t) -> const Judge& {
+    for (const Judge& j : judges)
+      if (holds(j.sectors, s) || holds(j.sectors, t)) return j;
+    for (const Judge& j : judges)
+      if (holds(j.beyond, s) || holds(j.beyond, t)) return j;
+    return judges.front();
+  };
   std::set<std::pair<Sector, Sector>> seen;
   std::vector<WarpChange> changes;
-  for (Sector s : touching) {
+  for (Sector s : touchedBy(before, after, judges)) {
     std::set<Sector> neighbours;
     addNeighbours(before, s, neighbours);
     addNeighbours(after, s, neighbours);
     for (Sector t : neighbours) {
       if (!seen.emplace(std::min(s, t), std::max(s, t)).second) continue;
-      const Judge& judge = *std::find_if(judges.begin(), judges.end(), [&](const Judge& j) {
-        return holds(j.sectors, s) || holds(j.sectors, t);
-      });
-      // x is the end inside the bubble; the lower when both are.
+      const Judge& judge = judgeOfWarp(s, t);
+      // x is the end inside the bubble, the lower when both are; else the
+      // end a real exit leads to.
       Sector x = s, y = t;
-      if (!holds(judge.sectors, x) || (holds(judge.sectors, y) && y < x)) std::swap(x, y);
+      const SectorSet& near = holds(judge.sectors, s) || holds(judge.sectors, t)
+                                  ? judge.sectors
+                                  : judge.beyond;
+      if (!holds(near, x) || (holds(near, y) && y < x)) std::swap(x, y);
       const int was = directions(before, x, y);
       const int is = directions(after, x, y);
       for (const bool found : {true, false}) {
@@ -334,6 +373,9 @@ void compareWith(const std::vector<report::Bubble>& before,
     facts.why.clear();
     if (match[l] == kNone) {
       facts.change = Change::New;
+      if (!maps) continue;
+      facts.why = warpChanges(*mapBefore, *mapAfter, {judgeOf(facts)});
+      if (facts.why.empty()) facts.why.push_back({kNoWarpChanged, {}});
       continue;
     }
     const BubbleFacts& old = earlier[size_t(match[l])];
@@ -342,15 +384,12 @@ void compareWith(const std::vector<report::Bubble>& before,
     if (!maps || facts.change == Change::Unchanged) continue;
     // The earlier bubble with the later one's members: a warp to a member
     // gained is inside; the later bubble for a warp that touches neither.
-    const Judge later = {sectorsOf(*facts.bubble), asSet(facts.bubble->entrances)};
-    SectorSet grown = sectorsOf(*old.bubble);
-    grown.insert(grown.end(), facts.bubble->members.begin(), facts.bubble->members.end());
-    const std::vector<Judge> judges = {{asSet(std::move(grown)), asSet(old.bubble->entrances)},
-                                       later};
-    SectorSet touching = judges[0].sectors;
-    touching.insert(touching.end(), later.sectors.begin(), later.sectors.end());
-    for (Reason& reason :
-         warpChanges(*mapBefore, *mapAfter, asSet(std::move(touching)), judges))
+    const Judge later = judgeOf(facts);
+    Judge grown = judgeOf(old);
+    grown.sectors.insert(grown.sectors.end(), facts.bubble->members.begin(),
+                         facts.bubble->members.end());
+    grown.sectors = asSet(std::move(grown.sectors));
+    for (Reason& reason : warpChanges(*mapBefore, *mapAfter, {grown, later}))
       facts.why.push_back(std::move(reason));
   }
 
@@ -360,9 +399,7 @@ void compareWith(const std::vector<report::Bubble>& before,
     if (taken[e]) continue;
     LostBubble lost{before[e], {}};
     if (maps) {
-      const std::vector<Judge> judges = {
-          {sectorsOf(before[e]), asSet(before[e].entrances)}};
-      lost.why = warpChanges(*mapBefore, *mapAfter, judges[0].sectors, judges);
+      lost.why = warpChanges(*mapBefore, *mapAfter, {judgeOf(earlier[e])});
       if (lost.why.empty()) lost.why.push_back({kNoWarpChanged, {}});
     }
     atlas.lost.push_back(std::move(lost));

@@ -38,12 +38,15 @@ namespace atlas {
 // "sectors now explored: 12", "now bogus", ...), then, with both maps, the
 // warps found or gone that touch its sectors, earlier or later: "warp 12 →
 // 30 found: a real exit", "warp 11 – 40 found: a second way in", "... at an
-// entrance", "... inside the bubble". Each is judged against the earlier
-// bubble with the later one's members added (a warp to a member gained is
-// inside), or, when it touches none of those, against the later bubble.
-// Found before gone, then real exits, ways in, entrances, inside, then by
-// sector. A lost bubble's reasons are those warps alone, or "no warp
-// around it changed" (the searches may have been set otherwise).
+// entrance", "... inside the bubble"; and the warps of a sector a real exit
+// leads to when it had none before or has none now ("... beyond a real
+// exit": the search takes such a sector for a dead end that may lead
+// anywhere). Each is judged against the earlier bubble with the later
+// one's members added (a warp to a member gained is inside), or, when it
+// touches none of those, against the later bubble. Found before gone, then
+// real exits, ways in, entrances, inside, beyond, then by sector. A new or
+// lost bubble's reasons are those warps alone, judged against it, or "no
+// warp around it changed" (the searches may have been set otherwise).
 void compareWith(const std::vector<report::Bubble>& before,
                  const QVSectorArray* mapBefore, const QVSectorArray* mapAfter,
                  Atlas& atlas);
