@@ -61,6 +61,7 @@ test("the compact map reads back as the sector data file says", () => {
   }
   assert.throws(() => routes.decodeMap("8!"), /bad symbol/);
   assert.throws(() => routes.decodeMap("9A"), /bad symbol/);
+  assert.throws(() => routes.decodeMap("7"), /more than six warps/);
 });
 
 test("routes on a small universe with one-way warps match the program's", () => {

@@ -36,6 +36,7 @@
     let warps = 0;
     for (let at = 0; at < code.length; ++universe) {
       const count = symbol(code, at) & 7;
+      if (count > 6) throw new Error("map code: more than six warps at " + at);
       warps += count;
       at += 1 + 3 * count;
     }
