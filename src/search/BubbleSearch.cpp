@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "base/Globals.h"
-#include "base/Numbers.h"
 #include "base/Progress.h"
 #include "console/QVRemaps.h"
 
@@ -45,12 +44,16 @@ constexpr uint32_t kSearchProgressInterval = 10;
 // map; they are fetched this many entrances ahead.
 constexpr uint32_t kFetchAhead = 4;
 
-// WarpCuts costs a few passes over the whole map. It is made once the
-// closures grown so far have drawn in as many sectors as the map has, or
-// one closure has drawn in more than this share of them: on most maps no
-// closure is more than a few dozen sectors, and where one is larger, each
-// can be nearly the whole map, so that one or two cost as much as making
-// it.
+// WarpCuts costs a few passes over the whole map. It is made once one
+// closure has drawn in more than this share of the map's sectors: on most
+// maps no closure is more than a few dozen sectors, and where one is
+// larger, each can be nearly the whole map, so that one or two cost as
+// much as making it. It is made too once the closures that it might have
+// spared have drawn in as many sectors as the map has: those that outgrew
+// their limit, and those that reached another neighbour of their entrance.
+// A closure that closes without reaching one is grown with WarpCuts as
+// well (it only ever answers that one sector reaches another), so on a
+// map of pockets, such as a tree, it would pay nothing.
 constexpr uint32_t kLargeClosureShare = 16;
 
 }  // namespace
@@ -87,9 +90,17 @@ bool BubbleSearch::prospectEntrance(uint16_t e) {
     }
     return true;
   }
-  const uint32_t subsetCount = ipow(2, uint32_t(n));
-  for (uint32_t mask = 1; mask <= subsetCount - 2; ++mask)
+  // The attempts in ascending order of their outside masks are those in
+  // descending order of their inside ones; an attempt with a doomed
+  // neighbour inside must fail, so only the others' inside sets are walked.
+  const uint32_t candidates =
+      pruning_ ? everyNeighbour & ~doomedMask_ : everyNeighbour;
+  for (uint32_t inside = candidates; inside != 0;
+       inside = (inside - 1) & candidates) {
+    if (inside == everyNeighbour) continue;
+    const uint32_t mask = everyNeighbour & ~inside;
     if (!mustFail(mask, n) && !tryAttempt(e, mask)) return false;
+  }
   return true;
 }
 
@@ -145,8 +156,10 @@ void BubbleSearch::pruneByClosures(uint16_t e) {
       continue;
     }
     closureLimit_ = closureLimit();
+    const uint8_t known = reach_[k];
     const bool grown = growClosure(e, k);
-    closureWork_ += closure_.size();
+    const bool outgrown = !grown && 1 + closure_.size() > closureLimit_;
+    if (outgrown || reach_[k] != known) closureWork_ += closure_.size();
     if (warpCutsDue()) {
       warps_ = std::make_unique<WarpCuts>(map_);
       pruneByClosures(e);
@@ -176,7 +189,11 @@ uint64_t BubbleSearch::closureLimit() const {
 }
 
 // The neighbours (as bits) that some attempt of the entrance's n, not yet
-// known to fail, holds inside.
+// known to fail, holds inside. An attempt is not known to fail when its
+// inside set holds, for each of its neighbours, the neighbours that one
+// reaches, and no doomed one: so the smallest such set holding k is
+// everything k reaches through reach_, step after step, and k is needed
+// when that set is not every neighbour and holds none doomed.
 uint32_t BubbleSearch::insideOfLiveAttempts(int n) const {
   const uint32_t everyNeighbour = (1u << n) - 1;
   uint32_t inside = 0;
@@ -185,8 +202,14 @@ uint32_t BubbleSearch::insideOfLiveAttempts(int n) const {
       if (!mustFail(everyNeighbour & ~(1u << k), n)) inside |= 1u << k;
     return inside;
   }
-  for (uint32_t mask = 1; mask < everyNeighbour; ++mask)
-    if (!mustFail(mask, n)) inside |= everyNeighbour & ~mask;
+  uint32_t reached[QVSector::kMaxOutWarps];
+  for (int k = 0; k < n; ++k) reached[k] = reach_[k] | 1u << k;
+  for (int via = 0; via < n; ++via)
+    for (int k = 0; k < n; ++k)
+      if (reached[k] >> via & 1u) reached[k] |= reached[via];
+  for (int k = 0; k < n; ++k)
+    if (reached[k] != everyNeighbour && (reached[k] & doomedMask_) == 0)
+      inside |= 1u << k;
   return inside;
 }
 
@@ -263,8 +286,8 @@ bool BubbleSearch::mustFail(uint32_t blockedMask, int n) const {
   if (!pruning_) return false;
   const uint32_t inside = ((1u << n) - 1) & ~blockedMask;
   if ((inside & doomedMask_) != 0) return true;
-  for (int k = 0; k < n; ++k)
-    if ((inside >> k & 1u) && (reach_[k] & blockedMask) != 0) return true;
+  for (uint32_t rest = inside; rest != 0; rest &= rest - 1)
+    if ((reach_[__builtin_ctz(rest)] & blockedMask) != 0) return true;
   return false;
 }
 

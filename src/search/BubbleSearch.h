@@ -90,7 +90,8 @@ class BubbleSearch {
   std::unique_ptr<TwoWayCuts> cuts_;
   // Made only without /f, and only once closures have proved costly.
   std::unique_ptr<WarpCuts> warps_;
-  uint64_t closureWork_ = 0;   // sectors drawn into closures so far
+  // Sectors drawn so far into closures that WarpCuts might have spared.
+  uint64_t closureWork_ = 0;
   uint64_t closureLimit_ = 0;  // of the closure being grown
   bool pruning_ = false;
   uint32_t doomedMask_ = 0;
