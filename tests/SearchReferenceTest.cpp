@@ -469,6 +469,8 @@ TEST_F(SearchReference, PlainMapsMatchThePlainSearch) {
       {2, 1000, 1, 2.0f, true, false, false, false, 100000},
       {2, 1000, 1, 2.0f, false, true, false, true, 100000},
       {2, 1000, 1, 2.0f, false, false, true, false, 100000},
+      {2, 1000, 2, 2.0f, false, false, true, false, 100000},
+      {2, 1000, 3, 2.0f, true, false, true, false, 100000},
       {1, 1000, 1, 2.0f, false, false, false, false, 100000},
       {4, 30, 1, 2.0f, false, false, false, false, 100000},
       {1, 5, 1, 2.0f, false, false, false, false, 100000},

@@ -31,6 +31,9 @@ BubbleSearch::BubbleSearch(const QVSectorArray& table,
       stamp_(size_t(table.count()) + 1, 0) {
   sectors_.resize(limits_.bubbleCapacity());
   if (limits_.maxEntrances == 1) cuts_ = std::make_unique<TwoWayCuts>(map_);
+  if (limits_.bogusBubbles)
+    entered_ =
+        std::make_unique<TwoWayCuts>(map_, TwoWayCuts::Marking::kEnteredOneWay);
 }
 
 namespace {
@@ -78,14 +81,17 @@ void BubbleSearch::fetchNeighbours(uint16_t e) const {
 bool BubbleSearch::prospectEntrance(uint16_t e) {
   const int n = map_.node(e).outCount;
   if (n == 0 || (n < 2 && !limits_.tunnelEntrance)) return true;
-  pruneByClosures(e);
   const uint32_t everyNeighbour = (1u << n) - 1;
+  const uint32_t barren = barrenNeighbours(e);
+  if (barren == everyNeighbour) return true;
+  pruneByClosures(e, barren);
   // Every attempt keeps some neighbour inside; in the core of the map each
   // of them is usually doomed.
   if (pruning_ && doomedMask_ == everyNeighbour) return true;
   if (limits_.tunnelEntrance) {
     for (int inside = 0; inside < n; ++inside) {
       const uint32_t blocked = everyNeighbour & ~(1u << inside);
+      if (barren >> inside & 1u) continue;
       if (!mustFail(blocked, n) && !tryAttempt(e, blocked)) return false;
     }
     return true;
@@ -97,11 +103,29 @@ bool BubbleSearch::prospectEntrance(uint16_t e) {
       pruning_ ? everyNeighbour & ~doomedMask_ : everyNeighbour;
   for (uint32_t inside = candidates; inside != 0;
        inside = (inside - 1) & candidates) {
-    if (inside == everyNeighbour) continue;
+    if (inside == everyNeighbour || (inside & ~barren) == 0) continue;
     const uint32_t mask = everyNeighbour & ~inside;
     if (!mustFail(mask, n) && !tryAttempt(e, mask)) return false;
   }
   return true;
+}
+
+// With /f a growth follows two-way warps alone, from the neighbours of the
+// entrance that it holds inside, so its members lie in their two-way parts
+// without the entrance; it keeps a bubble only when one of its members
+// (the entrance and the bubble's other entrances aside) is entered by a
+// one-way warp from outside. The neighbours (as bits) whose parts hold no
+// such sector are barren: an attempt with only those inside records
+// nothing, with any number of entrances. Without /f none is.
+uint32_t BubbleSearch::barrenNeighbours(uint16_t e) {
+  if (entered_ == nullptr) return 0;
+  const SearchMap::Node& entrance = map_.node(e);
+  entered_->cutAt(e);
+  uint32_t barren = 0;
+  for (int k = 0; k < entrance.outCount; ++k)
+    if (entrance.out[k] == e || entered_->partOf(entrance.out[k]).marked == 0)
+      barren |= 1u << k;
+  return barren;
 }
 
 // With a single entrance a growth records nothing unless it succeeds, so
@@ -119,12 +143,14 @@ bool BubbleSearch::prospectEntrance(uint16_t e) {
 // does a neighbour that WarpCuts says reaches another: an attempt that puts
 // the one outside and the other inside must fail. That is known at once,
 // and a closure is grown only for a neighbour that some attempt not yet
-// known to fail holds inside. Without this a map with no cut sector at all
-// (a lattice, say) would grow a closure of nearly the whole map for every
-// neighbour of every entrance when bubbles may be that large. A closure
+// known to fail holds inside, and that is not barren (with /f: attempts
+// with only barren neighbours inside are skipped anyway, and a closure is
+// not needed for the others to be right). Without this a map with no cut sector
+// at all (a lattice, say) would grow a closure of nearly the whole map for
+// every neighbour of every entrance when bubbles may be that large. A closure
 // that makes WarpCuts due is cut short, and the entrance pruned again with
 // its help.
-void BubbleSearch::pruneByClosures(uint16_t e) {
+void BubbleSearch::pruneByClosures(uint16_t e, uint32_t barren) {
   const SearchMap::Node& entrance = map_.node(e);
   pruning_ = cuts_ != nullptr;
   for (int k = 0; k < entrance.outCount && pruning_; ++k)
@@ -149,9 +175,9 @@ void BubbleSearch::pruneByClosures(uint16_t e) {
   const uint32_t needed = insideOfLiveAttempts(n);
   doomedMask_ = ((1u << n) - 1) & ~needed;
   for (int k = 0; k < n; ++k) {
-    if (!(needed >> k & 1u)) continue;
+    if (!(needed >> k & 1u) || (barren >> k & 1u)) continue;
     const TwoWayCuts::Part part = cuts_->partOf(entrance.out[k]);
-    if (1 + part.size > limit || part.failing > 0) {
+    if (1 + part.size > limit || part.marked > 0) {
       doomedMask_ |= 1u << k;
       continue;
     }
@@ -162,7 +188,7 @@ void BubbleSearch::pruneByClosures(uint16_t e) {
     if (outgrown || reach_[k] != known) closureWork_ += closure_.size();
     if (warpCutsDue()) {
       warps_ = std::make_unique<WarpCuts>(map_);
-      pruneByClosures(e);
+      pruneByClosures(e, barren);
       return;
     }
     if (!grown) doomedMask_ |= 1u << k;
