@@ -26,8 +26,11 @@
 // shapes of workload 8 also run at 16384 sectors, to show how the time
 // grows with the map. With --heavy, workload 7 (the database given by
 // --w7, whose report is about 3.4 GB) and the second part of workload 10
-// run too. With --only=TEXT, only the workloads whose title holds TEXT
-// run.
+// run too. Workload 11 looks for fake bubbles only (/f) of any size on
+// maps without one-way warps, and workload 12 for bubbles of any size with
+// up to two entrances on maps without cut sectors, at 16384 sectors and
+// (12 with --heavy) at 65535. With --only=TEXT, only the workloads whose
+// title holds TEXT run.
 //
 // Last, the default search (default settings, /r100000000) runs on every
 // 65535-sector universe above: the median CPU time of RUNS runs and, when
@@ -108,6 +111,7 @@ struct Large {
 
 const std::vector<std::string> kW8{"/x*", "/m2", "/e1", "/r4000000000"};
 const std::vector<std::string> kW9{"/x*", "/m2", "/e2", "/r4000000000"};
+const std::vector<std::string> kW11{"/x*", "/m2", "/f", "/r4000000000"};
 
 const std::vector<Large> kLarge = {
     {"6 sparse .99 /e5 /x200",
@@ -141,6 +145,18 @@ const std::vector<Large> kLarge = {
      65535,
      {"/m2", "/x2000", "/e50", "/r100000000"},
      true},
+    {"11 tree /f 16384", &kTree, 16384, kW11, false},
+    {"11 tree /f 65535", &kTree, 65535, kW11, false},
+    {"11 chain /f 16384", &kChain, 16384, kW11, false},
+    {"11 chain /f 65535", &kChain, 65535, kW11, false},
+    {"11 lattice /f 16384", &kLattice, 16384, kW11, false},
+    {"11 lattice /f 65535", &kLattice, 65535, kW11, false},
+    {"12 expander /e2 16384", &kExpander, 16384, kW9, false},
+    {"12 expander /e2 65535", &kExpander, 65535, kW9, true},
+    {"12 funnel /e2 16384", &kFunnel, 16384, kW9, false},
+    {"12 funnel /e2 65535", &kFunnel, 65535, kW9, true},
+    {"12 one-way /e2 16384", &kOneWay, 16384, kW9, false},
+    {"12 one-way /e2 65535", &kOneWay, 65535, kW9, true},
 };
 
 struct Measure {
@@ -463,7 +479,9 @@ int main(int argc, char** argv) {
       "%d alternating runs of a search and its floor where the search takes\n"
       "under a second of CPU, else one of each.%s\n",
       runs,
-      heavy ? "" : " Workload 7 and the second part of 10\nrun with --heavy.");
+      heavy ? ""
+            : " Workload 7, the second part of 10 and the\n65535-sector runs "
+              "of 12 run with --heavy.");
   std::printf("%-27s %8s %8s %8s  %6s %7s %5s\n", "workload", "cpu", "wall",
               "MB", "floor", "ratio", "runs");
   for (const Large& w : kLarge)
