@@ -82,7 +82,7 @@ bool BubbleSearch::prospectEntrance(uint16_t e) {
   const int n = map_.node(e).outCount;
   if (n == 0 || (n < 2 && !limits_.tunnelEntrance)) return true;
   const uint32_t everyNeighbour = (1u << n) - 1;
-  const uint32_t barren = barrenNeighbours(e);
+  const uint32_t barren = entered_ != nullptr ? barrenNeighbours(e) : 0;
   if (barren == everyNeighbour) return true;
   pruneByClosures(e, barren);
   // Every attempt keeps some neighbour inside; in the core of the map each
@@ -116,9 +116,8 @@ bool BubbleSearch::prospectEntrance(uint16_t e) {
 // (the entrance and the bubble's other entrances aside) is entered by a
 // one-way warp from outside. The neighbours (as bits) whose parts hold no
 // such sector are barren: an attempt with only those inside records
-// nothing, with any number of entrances. Without /f none is.
+// nothing, with any number of entrances.
 uint32_t BubbleSearch::barrenNeighbours(uint16_t e) {
-  if (entered_ == nullptr) return 0;
   const SearchMap::Node& entrance = map_.node(e);
   entered_->cutAt(e);
   uint32_t barren = 0;
@@ -229,10 +228,19 @@ uint32_t BubbleSearch::insideOfLiveAttempts(int n) const {
     return inside;
   }
   uint32_t reached[QVSector::kMaxOutWarps];
-  for (int k = 0; k < n; ++k) reached[k] = reach_[k] | 1u << k;
-  for (int via = 0; via < n; ++via)
-    for (int k = 0; k < n; ++k)
-      if (reached[k] >> via & 1u) reached[k] |= reached[via];
+  uint32_t reaching = 0;
+  uint32_t reachedByEach = everyNeighbour;
+  for (int k = 0; k < n; ++k) {
+    reached[k] = reach_[k] | 1u << k;
+    reaching |= reach_[k];
+    reachedByEach &= reached[k];
+  }
+  // In the core of the map each neighbour reaches every other.
+  if (reachedByEach == everyNeighbour) return 0;
+  if (reaching != 0)
+    for (int via = 0; via < n; ++via)
+      for (int k = 0; k < n; ++k)
+        if (reached[k] >> via & 1u) reached[k] |= reached[via];
   for (int k = 0; k < n; ++k)
     if (reached[k] != everyNeighbour && (reached[k] & doomedMask_) == 0)
       inside |= 1u << k;

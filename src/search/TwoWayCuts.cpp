@@ -31,7 +31,11 @@ TwoWayCuts::TwoWayCuts(const SearchMap& map, Marking marking)
 }
 
 bool TwoWayCuts::isMarked(uint16_t s) const {
-  if (marking_ == Marking::kEndsGrowth) return map_.endsGrowth(s);
+  return marking_ == Marking::kEndsGrowth ? map_.endsGrowth(s)
+                                          : isEnteredOneWay(s);
+}
+
+bool TwoWayCuts::isEnteredOneWay(uint16_t s) const {
   const SearchMap::Node& node = map_.node(s);
   const uint16_t* sources = map_.inSources(node);
   for (uint32_t w = 0; w < node.inCount; ++w) {

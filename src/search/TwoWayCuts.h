@@ -65,6 +65,7 @@ class TwoWayCuts {
 
   void markEnteredOneWay();
   bool isMarked(uint16_t s) const;
+  bool isEnteredOneWay(uint16_t s) const;
   void search(uint16_t root);
 
   const SearchMap& map_;
