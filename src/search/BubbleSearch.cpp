@@ -96,6 +96,12 @@ bool BubbleSearch::prospectEntrance(uint16_t e) {
     }
     return true;
   }
+  // With several entrances every attempt is grown.
+  if (!pruning_ && barren == 0) {
+    for (uint32_t mask = 1; mask < everyNeighbour; ++mask)
+      if (!tryAttempt(e, mask)) return false;
+    return true;
+  }
   // The attempts in ascending order of their outside masks are those in
   // descending order of their inside ones; an attempt with a doomed
   // neighbour inside must fail, so only the others' inside sets are walked.
