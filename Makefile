@@ -75,12 +75,16 @@ fuzz:
 # that need several GB and minutes: workload 7, a sparse universe of
 # pockets inside pockets (a report of several GB, written to a scratch
 # directory and removed), and the long chain with /e50. Workload 7's
-# universe is generated unless W7 names a database to search instead.
+# universe is generated unless W7 names a database to search instead. Last,
+# the default search on every 65535-sector universe, with its instruction
+# count; AGAINST=DIR compares it with the zarnook built in DIR.
 W7 ?=
+AGAINST ?=
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build build-bench -j $(JOBS) --target zarnook genuniverse runbench
-	build-bench/tools/runbench build-bench $(if $(HEAVY),--heavy) $(if $(W7),--w7=$(W7))
+	build-bench/tools/runbench build-bench $(if $(HEAVY),--heavy) $(if $(W7),--w7=$(W7)) \
+	  $(if $(AGAINST),--against=$(AGAINST))
 
 # Times zarnook-atlas on the report of a sparse 65535-sector universe
 # searched with /x200 /e5: the page's size (and per bubble), the time to
