@@ -2,7 +2,7 @@
 // and status 3: never an exception escaping, never an abort. Each case runs
 // in a forked child whose address space is capped just above what it
 // already uses. A whole run whose search needs more memory than it may map
-// (as under `ulimit -v`) ends the same way, its files as the README
+// (as under `ulimit -v`) ends the same way, its files as docs/databases.md
 // promises.
 
 #include <gtest/gtest.h>
