@@ -3,7 +3,7 @@
 // in a forked child whose address space is capped just above what it
 // already uses. A whole run whose search needs more memory than it may map
 // (under `ulimit -v`, or the program's own cap) ends the same way, its
-// files as the manual page promises.
+// files as docs/databases.md promises.
 
 #include <gtest/gtest.h>
 
