@@ -39,10 +39,6 @@ class SearchMap {
 
   uint16_t count() const { return count_; }
   const Node& node(uint16_t s) const { return nodes_[s]; }
-  // Whether a growth fails as soon as it processes the sector.
-  bool endsGrowth(uint16_t s) const {
-    return nodes_[s].unchartedMember || nodes_[s].unchartedOutMask != 0;
-  }
   // The sources of the node's in-warps, in list order (inCount of them).
   const uint16_t* inSources(const Node& node) const {
     return node.inCount <= kNearInWarps ? node.nearIn
