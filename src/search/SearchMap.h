@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/TableMemory.h"
+#include "base/Table.h"
 #include "map/QVSector.h"
 
 // What the growth reads of each sector, copied into one compact table so
@@ -47,8 +47,9 @@ class SearchMap {
 
  private:
   uint16_t count_;
-  TableMemory memory_;  // the nodes: one for each sector, and one unused
-  Node* nodes_;
+  // One for each sector, and one unused; 32-byte nodes need the alignment
+  // of a table started at once.
+  Table<Node> nodes_;
   std::vector<uint16_t> farSources_;
 };
 

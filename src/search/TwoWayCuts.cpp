@@ -8,9 +8,8 @@
 TwoWayCuts::TwoWayCuts(const SearchMap& map, Marking marking)
     : map_(map),
       marking_(marking),
-      memory_((sizeof(Node) + sizeof(Frame)) * (size_t(map.count()) + 1)),
-      nodes_(static_cast<Node*>(memory_.data())),
-      frames_(reinterpret_cast<Frame*>(nodes_ + map.count() + 1)) {
+      nodes_(size_t(map.count()) + 1, TableStart::kZeroedAtOnce),
+      frames_(size_t(map.count()) + 1, TableStart::kUnset) {
   for (uint32_t s = 0; s <= map.count(); ++s) {
     nodes_[s] = Node();
     if (marking == Marking::kEndsGrowth)

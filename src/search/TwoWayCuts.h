@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "base/TableMemory.h"
+#include "base/Table.h"
 #include "map/QVSector.h"
 
 class SearchMap;
@@ -92,10 +92,9 @@ class TwoWayCuts {
   // it lies in the rest of that tree.
   int splitOf(const Node& part) const;
   // The nodes, one for each sector and one unused, and room for the
-  // search's stack.
-  TableMemory memory_;
-  Node* nodes_;
-  Frame* frames_;
+  // search's stack (written before it is read).
+  Table<Node> nodes_;
+  Table<Frame> frames_;
   uint16_t counter_ = 0;
 
   uint16_t removed_ = 0;

@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/TableMemory.h"
+#include "base/Table.h"
 
 class SearchMap;
 
@@ -67,8 +67,7 @@ class WarpCuts {
   }
 
   const SearchMap& map_;
-  TableMemory memory_;  // the nodes, and the tables of the construction
-  const Node* nodes_ = nullptr;  // by sector
+  Table<Node> nodes_;            // by sector
   std::vector<uint16_t> roots_;  // by component
 };
 
