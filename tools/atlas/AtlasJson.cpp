@@ -19,23 +19,34 @@ Json bubbleJson(const BubbleFacts& facts, bool hasMap) {
                {"unexplored", facts.unexplored},
                {"exits", exits},
                {"bogus", bubble.bogus}};
-  if (hasMap)
+  if (hasMap) {
     json["distance"] = facts.distance ? Json(*facts.distance) : Json(nullptr);
+    json["mapDisagrees"] = facts.mapDisagrees;
+  }
   return json;
 }
 
 }  // namespace
 
-void writeJson(const Atlas& atlas, std::ostream& out) {
-  Json document = Json::object();
+// The document as nlohmann::json writes it whole, a piece at a time: the
+// head's members, then the bubbles' array, each bubble dumped alone.
+JsonWriter::JsonWriter(const Atlas& atlas, std::ostream& out)
+    : out_(out), hasMap_(atlas.hasMap) {
+  Json head = Json::object();
   if (atlas.hasMap) {
-    document["universe"] = atlas.universe;
-    document["home"] = atlas.home;
+    head["universe"] = atlas.universe;
+    head["home"] = atlas.home;
   }
-  Json& bubbles = document["bubbles"] = Json::array();
-  for (const BubbleFacts& facts : atlas.bubbles)
-    bubbles.push_back(bubbleJson(facts, atlas.hasMap));
-  out << document.dump() << '\n';
+  std::string text = head.dump();
+  text.pop_back();  // the closing brace
+  out_ << text << (atlas.hasMap ? "," : "") << "\"bubbles\":[";
 }
+
+void JsonWriter::add(const BubbleFacts& facts) {
+  out_ << (first_ ? "" : ",") << bubbleJson(facts, hasMap_).dump();
+  first_ = false;
+}
+
+void JsonWriter::finish() { out_ << "]}\n"; }
 
 }  // namespace atlas

@@ -1,26 +1,25 @@
 // zarnook-atlas: the bubbles of a zarnook report as one page to browse,
-// sort and search, or as JSON.
+// sort and search, or as JSON or CSV.
 //
-// Reads the whole report, and the map it came from when one is named,
-// before it writes anything, so that bad input writes nothing; then writes
-// the page or the JSON to standard output or to the file named by -o.
+// Reads the map the report came from, when one is named, then the report:
+// whole for the page, which holds every bubble, one bubble at a time for
+// JSON and CSV. The output appears only once the whole of it is written
+// (see cli::Output), so that bad input writes nothing.
 
 #include <getopt.h>
 
 #include <cstdlib>
 #include <iostream>
-#include <new>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "AtlasBubbles.h"
+#include "AtlasCsv.h"
 #include "AtlasJson.h"
 #include "AtlasMap.h"
 #include "AtlasPage.h"
 #include "BubbleReport.h"
 #include "Companion.h"
-#include "base/AbEnds.h"
 
 namespace {
 
@@ -64,6 +63,7 @@ struct Settings {
   long home = 1;
   bool homeGiven = false;
   bool json = false;
+  bool csv = false;
   std::string output = "-";  // "-": standard output
   std::string report;
 };
@@ -81,6 +81,7 @@ Settings readArguments(int argc, char** argv) {
       {"universe", required_argument, nullptr, 'n'},
       {"home", required_argument, nullptr, 'H'},
       {"json", no_argument, nullptr, 'j'},
+      {"csv", no_argument, nullptr, 'c'},
       {"output", required_argument, nullptr, 'o'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
@@ -88,7 +89,7 @@ Settings readArguments(int argc, char** argv) {
   Settings settings;
   opterr = 0;
   int c;
-  while ((c = getopt_long(argc, argv, ":d:s:p:n:H:jo:hV", kOptions, nullptr)) !=
+  while ((c = getopt_long(argc, argv, ":d:s:p:n:H:jco:hV", kOptions, nullptr)) !=
          -1) {
     switch (c) {
       case 'd':
@@ -111,6 +112,9 @@ Settings readArguments(int argc, char** argv) {
       case 'j':
         settings.json = true;
         break;
+      case 'c':
+        settings.csv = true;
+        break;
       case 'o':
         settings.output = fileName(optarg, "output");
         break;
@@ -130,55 +134,122 @@ Settings readArguments(int argc, char** argv) {
     if (settings.map.universe != 0)
       badUsage("--universe needs a map (--db, --sectors or --plots)");
   }
+  if (settings.json && settings.csv)
+    badUsage("--json and --csv do not go together");
   settings.report = cli::onlyReport(argc, argv, optind);
   return settings;
 }
 
-// The atlas without a map, or with the map's distances from home.
-atlas::Atlas makeAtlas(const Settings& settings,
-                       const std::vector<report::Bubble>& bubbles) {
-  atlas::Atlas made;
-  made.reportName = settings.report;
-  std::vector<int> warpsFromHome;
-  if (settings.map.any()) {
-    QVSectorArray map;
+// The map, when one is named, and what it tells of each bubble: its
+// distance from home, whether the report still fits it.
+class MapCheck {
+ public:
+  // Reads the map and fills in the head of `atlas`.
+  MapCheck(const Settings& settings, atlas::Atlas& atlas)
+      : reportName_(settings.report) {
+    if (!settings.map.any()) return;
     std::string error;
-    if (!atlas::loadMap(settings.map, kFailed, map, made.universe, error))
+    if (!atlas::loadMap(settings.map, kFailed, map_, universe_, error))
       failure(error);
-    if (settings.home > made.universe)
+    if (settings.home > universe_)
       badUsage("home sector " + std::to_string(settings.home) +
-               " is outside the universe of " + std::to_string(made.universe) +
+               " is outside the universe of " + std::to_string(universe_) +
                " sectors");
-    made.hasMap = true;
-    made.home = uint16_t(settings.home);
-    warpsFromHome = atlas::warpsFrom(map, made.home);
+    atlas.hasMap = true;
+    atlas.universe = universe_;
+    atlas.home = uint16_t(settings.home);
+    warpsFromHome_ = atlas::warpsFrom(map_, atlas.home);
   }
-  made.bubbles = atlas::describeBubbles(bubbles, warpsFromHome);
-  return made;
+
+  // The facts of `bubble`. A sector beyond the map's universe ends the
+  // run: the report is of another universe, and its distances would be
+  // wrong.
+  atlas::BubbleFacts facts(const report::Bubble& bubble) {
+    atlas::BubbleFacts facts = atlas::describeBubble(bubble, warpsFromHome_);
+    if (universe_ == 0) return facts;
+    if (const report::Sector beyond = atlas::firstBeyond(bubble, universe_))
+      failure(reportName_ + ":" + std::to_string(bubble.headlineLine) +
+              ": bubble " + std::to_string(bubble.ordinal) + " names sector " +
+              std::to_string(beyond) + ", beyond the map's universe of " +
+              std::to_string(universe_) + " sectors");
+    facts.mapDisagrees = atlas::mapDisagrees(map_, bubble);
+    if (facts.mapDisagrees && disagreeing_++ == 0)
+      firstDisagreeing_ = "bubble " + std::to_string(bubble.ordinal) + " (" +
+                          bubble.title() + ")";
+    return facts;
+  }
+
+  // One warning for all the bubbles the map disagrees with.
+  void warn() const {
+    if (disagreeing_ == 0) return;
+    std::cerr << "zarnook-atlas: warning: the map links "
+              << (disagreeing_ == 1 ? "1 bubble" : std::to_string(disagreeing_) +
+                                                       " bubbles")
+              << " of " << reportName_
+              << " to the outside by warps the report does not show, first "
+              << firstDisagreeing_ << "; the atlas marks "
+              << (disagreeing_ == 1 ? "it" : "them") << "\n";
+  }
+
+ private:
+  std::string reportName_;
+  QVSectorArray map_;
+  uint16_t universe_ = 0;  // 0: no map
+  std::vector<int> warpsFromHome_;
+  size_t disagreeing_ = 0;
+  std::string firstDisagreeing_;
+};
+
+// The page holds every bubble: the whole report is read first.
+void writePage(const Settings& settings, atlas::Atlas& made, MapCheck& check,
+               cli::Output& output) {
+  report::ReportFile file;
+  cli::openReport(settings.report, file);
+  std::vector<report::Bubble> bubbles;
+  for (report::Bubble bubble; cli::nextBubble(file, bubble);)
+    bubbles.push_back(std::move(bubble));
+  made.bubbles.reserve(bubbles.size());
+  for (const report::Bubble& bubble : bubbles)
+    made.bubbles.push_back(check.facts(bubble));
+  atlas::writePage(made, output.stream());
 }
 
-// The whole output is made before anything is written, so that a failure
-// leaves no half-written file behind.
-void writeAtlas(const atlas::Atlas& made, const Settings& settings) {
-  std::ostringstream text;
-  if (settings.json)
-    atlas::writeJson(made, text);
-  else
-    atlas::writePage(made, text);
-  cli::writeOutput(settings.output,
-                   [&](std::ostream& out) { out << text.str(); });
+// JSON and CSV are written bubble by bubble as the report is read.
+template <class Writer>
+void writeEachBubble(const Settings& settings, Writer& writer,
+                     MapCheck& check, cli::Output& output) {
+  report::ReportFile file;
+  cli::openReport(settings.report, file);
+  for (report::Bubble bubble; cli::nextBubble(file, bubble);) {
+    writer.add(check.facts(bubble));
+    output.check();
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The program's own code ends a failing run on standard error, since
-  // standard output may be the atlas; memory exhaustion too.
-  cli::setProgram("zarnook-atlas");
-  DivertAbnormalEnds(stderr, "zarnook-atlas:", kFailed);
-  std::set_new_handler([] { OutOfMemory(); });
+  cli::start("zarnook-atlas");
   const Settings settings = readArguments(argc, argv);
-  const std::vector<report::Bubble> bubbles = cli::readBubbles(settings.report);
-  writeAtlas(makeAtlas(settings, bubbles), settings);
+  cli::Output output(settings.output,
+                     {{"report", settings.report},
+                      {"database", settings.map.database},
+                      {"sector data file", settings.map.sectorData},
+                      {"plot capture", settings.map.plots}});
+  atlas::Atlas made;
+  made.reportName = settings.report;
+  MapCheck check(settings, made);
+  if (settings.json) {
+    atlas::JsonWriter writer(made, output.stream());
+    writeEachBubble(settings, writer, check, output);
+    writer.finish();
+  } else if (settings.csv) {
+    atlas::CsvWriter writer(made, output.stream());
+    writeEachBubble(settings, writer, check, output);
+  } else {
+    writePage(settings, made, check, output);
+  }
+  output.finish();
+  check.warn();
   return 0;
 }
