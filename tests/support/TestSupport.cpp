@@ -296,6 +296,30 @@ RunResult runCommand(const std::string& directory, const std::string& program,
   return result;
 }
 
+int signalWhenFileAppears(const std::string& directory,
+                          const std::string& program,
+                          const std::vector<std::string>& args,
+                          const std::string& prefix, int signal,
+                          const std::string& out, const std::string& err) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(directory.c_str()) != 0 || !stdinFromDevNull() ||
+        !redirectToFile(STDOUT_FILENO, out) ||
+        !redirectToFile(STDERR_FILENO, err))
+      _exit(126);
+    execCommand(program, args);
+  }
+  bool appeared = false;
+  for (const double deadline = now() + 120; !appeared && now() < deadline;
+       pause1ms())
+    for (const std::string& name : listDirectory(directory))
+      appeared = appeared || name.compare(0, prefix.size(), prefix) == 0;
+  kill(child, appeared ? signal : SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return appeared ? exitStatus(status) : -1;
+}
+
 std::string visible(const std::string& bytes) {
   std::string shown;
   for (unsigned char c : bytes) {

@@ -111,6 +111,16 @@ RunResult runCommand(const std::string& directory, const std::string& program,
                      const std::vector<std::string>& args,
                      int timeoutSeconds = 120);
 
+// Runs `program` with `args` in `directory`, standard output and error
+// into the files `out` and `err` there, until a file whose name starts with
+// `prefix` appears in the directory; then sends it `signal` and returns its
+// exit status (-1 if no such file appeared within two minutes).
+int signalWhenFileAppears(const std::string& directory,
+                          const std::string& program,
+                          const std::vector<std::string>& args,
+                          const std::string& prefix, int signal,
+                          const std::string& out, const std::string& err);
+
 // Seconds on a clock that only goes forward, for deadlines.
 double now();
 
