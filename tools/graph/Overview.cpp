@@ -67,6 +67,18 @@ std::string Overview::graphPath(const report::Bubble& bubble) const {
 
 std::string Overview::indexPath() const { return directory_ + "/index.html"; }
 
+std::vector<std::string> Overview::pathsLike(const std::string& name) const {
+  const std::string last = name.substr(name.rfind('/') + 1);
+  std::vector<std::string> paths = {indexPath()};
+  const std::string prefix = "bubble-";
+  const std::string suffix = ".dot";
+  if (last.size() > prefix.size() + suffix.size() &&
+      last.compare(0, prefix.size(), prefix) == 0 &&
+      last.compare(last.size() - suffix.size(), suffix.size(), suffix) == 0)
+    paths.push_back(directory_ + "/" + last);
+  return paths;
+}
+
 void Overview::add(const report::Bubble& bubble) {
   const std::string graph = graphName(bubble);
   const std::string title = bubble.title();

@@ -12,6 +12,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "BubbleReport.h"
 
@@ -29,6 +30,9 @@ class Overview {
   // Where the graph of `bubble` goes.
   std::string graphPath(const report::Bubble& bubble) const;
   std::string indexPath() const;
+  // The paths of the overview that could be the file `name`: the index,
+  // and the graph of that name when it is named as a graph is.
+  std::vector<std::string> pathsLike(const std::string& name) const;
 
   // Puts `bubble` in the index, after the bubbles added before it.
   void add(const report::Bubble& bubble);

@@ -162,6 +162,10 @@ void writeGraph(const Settings& settings) {
 void writeOverview(const Settings& settings) {
   const std::vector<cli::Input> inputs = {{"report", settings.report}};
   graph::Overview overview(settings.split, settings.report);
+  // Each file is refused as it is opened; the report's own name in the
+  // directory is checked first, so that nothing is written before.
+  for (const std::string& path : overview.pathsLike(settings.report))
+    cli::refuseInputs(path, inputs);
   if (!overview.makeDirectory())
     failure("cannot make the directory " + settings.split + ": " +
             std::strerror(errno));
