@@ -30,7 +30,7 @@ using cli::kFailed;
 const char* const kHelp =
     "Usage: zarnook-atlas [OPTION]... REPORT\n"
     "Write the bubbles of a zarnook report as one HTML page to browse, sort\n"
-    "and search them, or as JSON.\n"
+    "and search them, or as JSON or CSV.\n"
     "\n"
     "  -d, --db=FILE       the binary sector database the report came from\n"
     "  -s, --sectors=FILE  its sector data file\n"
@@ -42,6 +42,7 @@ const char* const kHelp =
     "  -H, --home=N        count each bubble's distance from sector N\n"
     "                      (default 1; needs a map)\n"
     "  -j, --json          write JSON instead of the page\n"
+    "  -c, --csv           write CSV instead of the page\n"
     "  -o, --output=FILE   write to FILE instead of standard output (- is\n"
     "                      standard output)\n"
     "  -h, --help          show this help and exit\n"
@@ -54,9 +55,14 @@ const char* const kHelp =
     "\n"
     "Example: zarnook-atlas --sectors sectors.txt -o atlas.html bubbles.lst\n"
     "\n"
+    "The output appears only whole, and never over an input. A report\n"
+    "sector beyond the map's universe is refused; bubbles the map links to\n"
+    "the outside by warps the report does not show are marked, with a\n"
+    "warning.\n"
+    "\n"
     "Exit status: 0 if the atlas was written, 1 if the report or the map\n"
-    "could not be read or is malformed, or the atlas could not be written;\n"
-    "2 if the command line is wrong.\n";
+    "could not be read, is malformed or of another universe, or the atlas\n"
+    "could not be written; 2 if the command line is wrong.\n";
 
 struct Settings {
   atlas::MapFiles map;

@@ -1,8 +1,10 @@
 // zarnook-graph: draws the bubbles of a zarnook report as a Graphviz graph.
 //
-// Reads the whole report first, so that a malformed report writes nothing;
-// then picks the bubbles asked for and writes their DOT text to standard
-// output or to the file named by -o.
+// Reads the report one bubble at a time and writes the DOT text of each
+// bubble asked for as it is read, to standard output or to the file named
+// by -o, or one graph per bubble into the directory named by --split. The
+// output appears only whole (see cli::Output), so that a malformed report
+// writes nothing.
 
 #include <getopt.h>
 
@@ -36,6 +38,9 @@ const char* const kHelp =
     "                     rounded up)\n"
     "  -o, --output=FILE  write the graph to FILE instead of standard output\n"
     "                     (- is standard output)\n"
+    "  -s, --split=DIR    write one graph per bubble into DIR, and\n"
+    "                     DIR/index.html showing them all once drawn with\n"
+    "                     dot -Tsvg -O DIR/*.dot\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
@@ -47,6 +52,8 @@ const char* const kHelp =
     "thick arrows one-way warps that leave it.\n"
     "\n"
     "Example: zarnook-graph --largest bubbles.lst | dot -Tsvg -o bubble.svg\n"
+    "\n"
+    "The output appears only whole, and never over the report.\n"
     "\n"
     "Exit status: 0 if the graph was written, 1 if the report could not be\n"
     "read or is malformed, no bubble matches, or the graph could not be\n"
