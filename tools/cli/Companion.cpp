@@ -123,19 +123,31 @@ void refuseInputs(const std::string& name, const std::vector<Input>& inputs) {
   }
 }
 
-FileBuffer::int_type FileBuffer::overflow(int_type c) {
-  if (traits_type::eq_int_type(c, traits_type::eof()))
-    return traits_type::not_eof(c);
-  const char one = traits_type::to_char_type(c);
-  return xsputn(&one, 1) == 1 ? c : traits_type::eof();
+FileBuffer::FileBuffer(std::FILE* file) : file_(file) {
+  setp(buffer_, buffer_ + sizeof buffer_);
 }
 
-std::streamsize FileBuffer::xsputn(const char* text, std::streamsize count) {
-  if (error_ != 0) return 0;
-  errno = 0;
-  const size_t written = std::fwrite(text, 1, size_t(count), file_);
-  if (written != size_t(count)) error_ = errno != 0 ? errno : EIO;
-  return std::streamsize(written);
+FileBuffer::int_type FileBuffer::overflow(int_type c) {
+  if (!empty()) return traits_type::eof();
+  if (!traits_type::eq_int_type(c, traits_type::eof())) {
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+  }
+  return traits_type::not_eof(c);
+}
+
+int FileBuffer::sync() { return empty() ? 0 : -1; }
+
+// Hands what the buffer holds to the file.
+bool FileBuffer::empty() {
+  const size_t count = size_t(pptr() - pbase());
+  if (count != 0 && error_ == 0) {
+    errno = 0;
+    if (std::fwrite(pbase(), 1, count, file_) != count)
+      error_ = errno != 0 ? errno : EIO;
+  }
+  setp(buffer_, buffer_ + sizeof buffer_);
+  return error_ == 0;
 }
 
 Output::Output(const std::string& name, const std::vector<Input>& inputs)
@@ -178,6 +190,7 @@ void Output::check() {
 }
 
 void Output::finish() {
+  stream_.flush();
   check();
   if (spool_ != nullptr) {
     copySpoolToStandardOutput();

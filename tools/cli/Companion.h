@@ -69,20 +69,25 @@ struct Input {
 // `name` that is the same file as one of `inputs` once links are followed.
 void refuseInputs(const std::string& name, const std::vector<Input>& inputs);
 
-// Writes to a std::FILE, keeping the reason of the first failed write.
+// Writes to a std::FILE through a buffer of its own, so that the many
+// small pieces of a product cost no call each, keeping the reason of the
+// first failed write.
 class FileBuffer : public std::streambuf {
  public:
-  explicit FileBuffer(std::FILE* file) : file_(file) {}
+  explicit FileBuffer(std::FILE* file);
   // 0, or the errno of the first write that failed.
   int error() const { return error_; }
 
  protected:
   int_type overflow(int_type c) override;
-  std::streamsize xsputn(const char* text, std::streamsize count) override;
+  int sync() override;
 
  private:
+  bool empty();
+
   std::FILE* file_;
   int error_ = 0;
+  char buffer_[1 << 14];
 };
 
 // Where a command's product goes: a file, or standard output for "-". A
