@@ -603,22 +603,13 @@ TEST(AtlasOutput, JsonAndCsvMemoryDoesNotGrowWithTheReport) {
   const std::string path = sampleReport(dir);
   std::string block;
   ASSERT_TRUE(testsupport::readFile(path, block));
-  {
-    std::string large;
-    for (int i = 0; i < 2000; ++i) large += block;
-    testsupport::writeFile(dir.file("large.lst"), large);
-  }
-#ifdef ZARNOOK_TEST_ASAN
-  constexpr long kBoundKilobytes = 512 * 1024;
-#else
-  constexpr long kBoundKilobytes = 48 * 1024;
-#endif
+  testsupport::writeRepeated(dir.file("large.lst"), block, 2000);
   for (const char* format : {"--json", "--csv"}) {
     SCOPED_TRACE(format);
     const RunResult run = runAtlas(
         dir.path(), {format, "--sectors", kSectors, "-o", "out", "large.lst"});
     EXPECT_EQ(0, run.status) << run.err;
-    EXPECT_LT(run.peakKilobytes, kBoundKilobytes);
+    EXPECT_LT(run.peakKilobytes, testsupport::kStreamingBoundKilobytes);
   }
 }
 

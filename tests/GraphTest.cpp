@@ -703,19 +703,10 @@ TEST(GraphOutput, MemoryDoesNotGrowWithTheReport) {
   sampleReport(dir);
   std::string block;
   ASSERT_TRUE(testsupport::readFile(dir.file("bubbles.lst"), block));
-  {
-    std::string large;
-    for (int i = 0; i < 2000; ++i) large += block;
-    testsupport::writeFile(dir.file("large.lst"), large);
-  }
-#ifdef ZARNOOK_TEST_ASAN
-  constexpr long kBoundKilobytes = 512 * 1024;
-#else
-  constexpr long kBoundKilobytes = 48 * 1024;
-#endif
+  testsupport::writeRepeated(dir.file("large.lst"), block, 2000);
   const RunResult run = runGraph(dir.path(), {"-o", "large.dot", "large.lst"});
   EXPECT_EQ(0, run.status) << run.err;
-  EXPECT_LT(run.peakKilobytes, kBoundKilobytes);
+  EXPECT_LT(run.peakKilobytes, testsupport::kStreamingBoundKilobytes);
 }
 
 // The overview: one graph per bubble, each the graph of that bubble alone,

@@ -296,6 +296,14 @@ RunResult runCommand(const std::string& directory, const std::string& program,
   return result;
 }
 
+void writeRepeated(const std::string& path, const std::string& text,
+                   int times) {
+  std::string all;
+  all.reserve(text.size() * size_t(times));
+  for (int i = 0; i < times; ++i) all += text;
+  writeFile(path, all);
+}
+
 int signalWhenFileAppears(const std::string& directory,
                           const std::string& program,
                           const std::vector<std::string>& args,

@@ -111,6 +111,19 @@ RunResult runCommand(const std::string& directory, const std::string& program,
                      const std::vector<std::string>& args,
                      int timeoutSeconds = 120);
 
+// Writes `text` `times` over into the file `path`: a large report made of
+// a small one.
+void writeRepeated(const std::string& path, const std::string& text,
+                   int times);
+
+// A bound on the resident memory of a companion that reads a report one
+// bubble at a time, whatever the report's length.
+#ifdef ZARNOOK_TEST_ASAN
+constexpr long kStreamingBoundKilobytes = 512 * 1024;
+#else
+constexpr long kStreamingBoundKilobytes = 48 * 1024;
+#endif
+
 // Runs `program` with `args` in `directory`, standard output and error
 // into the files `out` and `err` there, until a file whose name starts with
 // `prefix` appears in the directory; then sends it `signal` and returns its
