@@ -212,8 +212,10 @@ void writePage(const Settings& settings, atlas::Atlas& made, MapCheck& check,
   report::ReportFile file;
   cli::openReport(settings.report, file);
   std::vector<report::Bubble> bubbles;
-  for (report::Bubble bubble; cli::nextBubble(file, bubble);)
+  for (report::Bubble bubble; cli::nextBubble(file, bubble);) {
+    bubble.lines.shrink_to_fit();  // the room left by its growth
     bubbles.push_back(std::move(bubble));
+  }
   made.bubbles.reserve(bubbles.size());
   for (const report::Bubble& bubble : bubbles)
     made.bubbles.push_back(check.facts(bubble));
