@@ -105,6 +105,53 @@ TEST(AtlasChanges, JsonWithEveryBubblesChangeTheLostAndTheMap) {
   EXPECT_EQ(contents(fixture("changes.json")), contents(dir.file("changes.json")));
 }
 
+// The CSV of the comparison carries the JSON's change and why for each
+// bubble, and a row for each lost bubble.
+TEST(AtlasChanges, CsvWithEveryBubblesChangeAndTheLost) {
+  TempDir dir;
+  searchBoth(dir);
+  std::vector<std::string> args = kBothMaps;
+  args.insert(args.end(), {"--home", "2", "--csv", "after.lst"});
+  const RunResult run = runAtlas(dir, args);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("", run.err);
+  std::istringstream rows(run.out);
+  std::string row;
+  std::vector<std::string> ends;
+  for (std::getline(rows, row); std::getline(rows, row);) {
+    ASSERT_EQ('\r', row.back());
+    row.pop_back();
+    // The change and why: after the twelfth comma (why may hold commas).
+    size_t at = 0;
+    for (int i = 0; i < 12; ++i) at = row.find(',', at) + 1;
+    ends.push_back(row.substr(at));
+  }
+  EXPECT_EQ(std::vector<std::string>(
+                {"changed,entrances lost: 74; members gained: 74; warp 74 \u2013 "
+                 "7 gone: at an entrance",
+                 "unchanged,",
+                 "changed,members gained: 34; back doors gained: 31; real "
+                 "exits gained: 31 \u2192 7; sectors now explored: 32; warp 31 "
+                 "\u2192 7 found: a real exit; warp 33 \u2013 34 found: inside "
+                 "the bubble",
+                 "new,warp 90 \u2192 3 found: beyond a real exit",
+                 "changed,members lost: 47; warp 46 \u2013 47 gone: inside the "
+                 "bubble",
+                 "new,warp 10 \u2013 50 found: inside the bubble; warp 50 "
+                 "\u2013 51 found: inside the bubble",
+                 "new,warp 12 \u2013 60 found: inside the bubble; warp 56 "
+                 "\u2192 3 gone: a real exit",
+                 "changed,entrances gained: 60; members lost: 60; back doors "
+                 "lost: 56; real exits lost: 56 \u2192 3; warp 60 \u2013 12 "
+                 "found: a second way in; warp 56 \u2192 3 gone: a real exit",
+                 "lost,warp 42 \u2013 8 found: a second way in",
+                 "lost,warp 31 \u2192 7 found: at an entrance; warp 7 \u2013 "
+                 "74 gone: inside the bubble"}),
+            ends);
+  EXPECT_NE(std::string::npos,
+            run.out.find("\r\n70 7,71 72 73 74,,,,,,,,,,,lost,"));
+}
+
 TEST(AtlasChanges, ABubbleComparedWithItselfIsUnchanged) {
   TempDir dir;
   searchBoth(dir);
@@ -240,9 +287,11 @@ TEST(AtlasChanges, RefusesAComparisonItCannotMake) {
   };
   const std::vector<Case> cases = {
       {{"--changes"}, "--changes needs --previous"},
-      {{"--previous", "before.lst"}, "--previous needs --json or --changes"},
+      {{"--previous", "before.lst"}, "--previous needs --json, --csv or --changes"},
       {{"--previous", "before.lst", "--changes", "--json"},
        "--changes and --json exclude each other"},
+      {{"--previous", "before.lst", "--changes", "--csv"},
+       "--changes and --csv exclude each other"},
       {{"--previous-sectors", fixture("before.txt"), "--json"},
        "--previous-db, --previous-sectors and --previous-plots need --previous"},
       {{"--previous", "before.lst", "--previous-db", "old.db", "--changes"},

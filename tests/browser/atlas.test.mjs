@@ -193,8 +193,7 @@ test("a bubble the map disagrees with is marked, and can be hidden", async () =>
   const bubbles = reports.sample.bubbles;
   const marked = [1, 5];
   const file = editPageData(reports.sample.page, (data) => {
-    for (const i of marked) data.bubbles[i].push(1);
-    data.bubbles[2].push(0);
+    for (const i of marked) data.bubbles[i][7] = 1;
   }, join(work, "disagrees.html"));
   const { page, problems } = await open(file, TALL);
   const marks = await page.$$eval("#bubbles tbody tr", (rows) => rows

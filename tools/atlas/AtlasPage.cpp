@@ -1,6 +1,5 @@
 #include "AtlasPage.h"
 
-#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -36,13 +35,11 @@ int code(Sector s, int kind) { return int(s) * 8 + kind; }
 
 Json bubbleData(const BubbleFacts& facts) {
   const report::Bubble& bubble = *facts.bubble;
+  report::SectorSet backDoors;
+  for (Sector s : bubble.backDoors) backDoors.insert(s);
   Json members = Json::array();
-  for (Sector s : bubble.members) {
-    const bool backDoor = std::find(bubble.backDoors.begin(),
-                                    bubble.backDoors.end(),
-                                    s) != bubble.backDoors.end();
-    members.push_back(backDoor ? -int(s) : int(s));
-  }
+  for (Sector s : bubble.members)
+    members.push_back(backDoors.contains(s) ? -int(s) : int(s));
   Json lines = Json::array();
   for (const report::SectorLine& line : bubble.lines) {
     Json warps = Json::array({line.sector});
@@ -58,7 +55,8 @@ Json bubbleData(const BubbleFacts& facts) {
   }
   return Json::array({bubble.entrances, members, lines, facts.unexplored,
                       exits, bubble.bogus ? 1 : 0,
-                      facts.distance ? Json(*facts.distance) : Json(nullptr)});
+                      facts.distance ? Json(*facts.distance) : Json(nullptr),
+                      facts.mapDisagrees ? 1 : 0});
 }
 
 // Replaces each '<' with its JSON escape, so that nothing in the data (a
