@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "AtlasJsonFields.h"
+
 namespace atlas {
 
 namespace {
@@ -41,17 +43,6 @@ std::string reasons(const std::vector<Reason>& why) {
   std::string quoted = "\"";
   for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
   return quoted + '"';
-}
-
-const char* changeName(Change change) {
-  switch (change) {
-    case Change::Unchanged:
-      return "unchanged";
-    case Change::Changed:
-      return "changed";
-    default:
-      return "new";
-  }
 }
 
 const char* truth(bool value) { return value ? "true" : "false"; }

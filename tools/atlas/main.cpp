@@ -22,6 +22,7 @@
 #include "AtlasCsv.h"
 #include "AtlasJson.h"
 #include "AtlasMap.h"
+#include "AtlasMapCode.h"
 #include "AtlasPage.h"
 #include "AtlasRoutes.h"
 #include "BubbleReport.h"
@@ -51,7 +52,6 @@ const char* const kHelp =
     "  -c, --csv           write CSV instead of the page\n"
     "      --previous=REPORT\n"
     "                      compare with an earlier report of the universe\n"
-    "                      (needs --json, --csv or --changes)\n"
     "      --previous-db=FILE, --previous-sectors=FILE, --previous-plots=FILE\n"
     "                      its map, to say why bubbles changed\n"
     "      --changes       write the comparison as text instead of the page\n"
@@ -99,7 +99,7 @@ std::string fileName(const char* text, const char* what) {
 enum { kPrevious = 256, kPreviousDb, kPreviousSectors, kPreviousPlots,
        kChanges };
 
-// The comparison with an earlier report needs it, an output that shows it,
+// The comparison with an earlier report needs it, one output at a time,
 // and for its map the later map too.
 void checkComparison(const Settings& settings) {
   if (settings.previous.empty()) {
@@ -112,8 +112,6 @@ void checkComparison(const Settings& settings) {
   if (settings.changes && (settings.json || settings.csv))
     badUsage(std::string("--changes and ") +
              (settings.json ? "--json" : "--csv") + " exclude each other");
-  if (!settings.changes && !settings.json && !settings.csv)
-    badUsage("--previous needs --json, --csv or --changes");
   if (settings.previousMap.any() && !settings.map.any())
     badUsage("the earlier map needs the later one (--db, --sectors or "
              "--plots)");
@@ -240,7 +238,8 @@ class MapCheck {
     atlas.hasMap = true;
     atlas.universe = universe_;
     atlas.home = uint16_t(settings.home);
-    // The page and the terminal's summary show no routes.
+    // The page finds its routes itself (page/routes.js), and the
+    // terminal's summary shows none.
     withRoutes_ = settings.json || settings.csv;
     routes_.emplace(map_, atlas.home,
                     withRoutes_ ? atlas::HomeRoutes::Find::kRoutes
@@ -249,6 +248,11 @@ class MapCheck {
 
   // The map; null when none is named.
   const QVSectorArray* map() const { return routes_ ? &map_ : nullptr; }
+
+  // The map's compact form for the page; empty when none is named.
+  std::string mapCode() const {
+    return routes_ ? atlas::encodeMap(map_, universe_) : std::string();
+  }
 
   // The facts of `bubble`. A sector beyond the map's universe ends the
   // run: the report is of another universe, and its distances would be
@@ -348,7 +352,7 @@ void writeFromWholeReport(const Settings& settings, atlas::Atlas& made,
   else if (settings.csv)
     writeWhole<atlas::CsvWriter>(made, out);
   else
-    atlas::writePage(made, out);
+    atlas::writePage(made, check.mapCode(), out);
 }
 
 // JSON and CSV without a comparison are written bubble by bubble as the
