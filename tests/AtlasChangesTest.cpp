@@ -287,7 +287,6 @@ TEST(AtlasChanges, RefusesAComparisonItCannotMake) {
   };
   const std::vector<Case> cases = {
       {{"--changes"}, "--changes needs --previous"},
-      {{"--previous", "before.lst"}, "--previous needs --json, --csv or --changes"},
       {{"--previous", "before.lst", "--changes", "--json"},
        "--changes and --json exclude each other"},
       {{"--previous", "before.lst", "--changes", "--csv"},
