@@ -280,6 +280,38 @@ TEST(AtlasChanges, MatchesByEntrancesThenByTheLargestShare) {
   }
 }
 
+// The earlier report and its map are inputs too: an output that is one of
+// them is refused before anything is written, whatever the output's kind.
+TEST(AtlasChanges, RefusesToWriteOverTheEarlierReportOrMap) {
+  TempDir dir;
+  searchBoth(dir);
+  testsupport::writeFile(dir.file("old.txt"), contents(fixture("before.txt")));
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{"-o", "before.lst"}, "the output before.lst is the earlier report before.lst"},
+      {{"--json", "-o", "before.lst"}, "the output before.lst is the earlier report"},
+      {{"--csv", "-o", "old.txt"},
+       "the output old.txt is the earlier sector data file old.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args = {"--universe", "100", "--sectors",
+                                     fixture("after.txt"), "--previous",
+                                     "before.lst", "--previous-sectors", "old.txt"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("after.lst");
+    const RunResult run = runAtlas(dir, args);
+    EXPECT_EQ(2, run.status);
+    EXPECT_NE(std::string::npos, run.err.find(c.message)) << run.err;
+    EXPECT_EQ(contents(fixture("before.txt")), contents(dir.file("old.txt")));
+    EXPECT_EQ(std::vector<std::string>({"after.lst", "before.lst", "old.txt"}),
+              dir.listing());
+  }
+}
+
 TEST(AtlasChanges, RefusesAComparisonItCannotMake) {
   struct Case {
     std::vector<std::string> args;
