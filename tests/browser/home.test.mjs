@@ -8,7 +8,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import {
-  atlas, inSight, open, paintedRows, run, seenText, showingCount, startBrowser,
+  accessibilityProblems, atlas, inSight, open, paintedRows, run, seenText, showingCount, startBrowser,
   stopBrowser, work,
 } from "./pages.mjs";
 
@@ -72,6 +72,7 @@ test("a home typed in the box gives --json's distances and routes for it", async
   const color = await page.$eval("#drawing .route .one-way", (e) => getComputedStyle(e).color);
   assert.notEqual(color, await page.$eval("#drawing .route", (e) => getComputedStyle(e).color));
   await page.screenshot({ path: join(shots, "route.png") });
+  assert.deepEqual(await accessibilityProblems(page), []);
   // The home is in the address: opened again, the page shows the same.
   assert.match(page.url(), /[#&]home=4000(&|$)/);
   const again = await open(join(work, "sample.html"), { ...TALL, hash: "#home=4000" });
@@ -143,6 +144,7 @@ test("a page made with --previous shows the changes, filters them and lists the 
     ": " + b.why.join("; ")));
   assert.ok(await inSight(page, "#lost li:last-child"));
   await page.screenshot({ path: join(shots, "changes-lost.png") });
+  assert.deepEqual(await accessibilityProblems(page), []);
   assert.deepEqual(problems, []);
   await page.closeAll();
 });
