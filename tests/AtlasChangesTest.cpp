@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "AtlasChanges.h"
+#include "AtlasCsv.h"
 #include "BubbleReport.h"
 #include "TestSupport.h"
 
@@ -150,6 +151,30 @@ TEST(AtlasChanges, CsvWithEveryBubblesChangeAndTheLost) {
             ends);
   EXPECT_NE(std::string::npos,
             run.out.find("\r\n70 7,71 72 73 74,,,,,,,,,,,lost,"));
+}
+
+// A reason listing several sectors holds commas, and a field holding
+// one is quoted, as RFC 4180 has it; a lost bubble's row has its reasons
+// too.
+TEST(AtlasChanges, CsvQuotesReasonsThatHoldCommas) {
+  report::Bubble bubble;
+  bubble.entrances = {10};
+  bubble.members = {11, 13, 14};
+  atlas::Atlas made;
+  made.compared = true;
+  atlas::BubbleFacts facts;
+  facts.bubble = &bubble;
+  facts.change = atlas::Change::Changed;
+  facts.why = {{"members gained", {"13", "14"}}, {"now bogus", {}}};
+  made.lost.push_back({bubble, {{"members lost", {"11", "12"}}}});
+  std::ostringstream out;
+  atlas::CsvWriter writer(made, out);
+  writer.add(facts);
+  writer.finish();
+  EXPECT_EQ("entrances,members,backDoors,unexplored,exits,bogus,change,why\r\n"
+            "10,11 13 14,,,,false,changed,\"members gained: 13, 14; now bogus\"\r\n"
+            "10,11 13 14,,,,,lost,\"members lost: 11, 12\"\r\n",
+            out.str());
 }
 
 TEST(AtlasChanges, ABubbleComparedWithItselfIsUnchanged) {
