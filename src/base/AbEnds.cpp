@@ -25,17 +25,9 @@ int endStatus = -1;
 
 std::FILE* out() { return endOutput != nullptr ? endOutput : stdout; }
 
-// The file being read (see ReadingFile), and the line that says why a file
-// could not be opened or read, written on standard error after the text.
-std::FILE* fileBeingRead = nullptr;
-std::string fileBeingReadName;
+// The line that says why a file could not be opened or read, written on
+// standard error after the text.
 std::string reasonLine;
-
-void noteReason(const std::string& name, int error) {
-  if (error == 0) return;
-  reasonLine = (name.empty() ? "An empty file name" : name) + ": " +
-               std::strerror(error) + "\n";
-}
 
 void line(const char* text) {
   std::fputs(text, out());
@@ -116,6 +108,48 @@ const char* usageReason(unsigned long code) {
   }
 }
 
+// The text of bad data in an input file: the line, the data and the reason;
+// `universe` is the bound that data beyond it exceeded.
+std::string badSectorText(const std::string& data, unsigned long line,
+                          unsigned long code, uint16_t universe) {
+  std::string text = "\n\nBad sector data on line " + std::to_string(line) +
+                     ": " + data + "\n\n";
+  switch (code) {
+    case kBeyondUniverse:
+      return text + "Exceeds number of sectors (" + std::to_string(universe) +
+             ").\n";
+    case kNotAnInteger:
+      return text + "Not a valid integer.\n";
+    case kDuplicateSectorData:
+      return text + "Duplicate sector data.\n";
+    case kMalformedPlot:
+      return text + "Malformed plot data.\n";
+    default:
+      return text;
+  }
+}
+
+std::string fileErrorText(unsigned long code) {
+  const std::string text = "\n\n";
+  switch (code) {
+    case kCannotReadSource:
+      return text + "Error reading sector file.\n";
+    case kCannotWriteReport:
+      return text + "Error writing to report file.\n";
+    case kCannotWriteDatabase:
+      return text + "Error writing to binary sector file.\n";
+    case kInvalidDatabase:
+      return text + "Specified binary file is not valid.\n";
+    case kTooManyWarps:
+      return text +
+             "More than 6 warps for a given sector were found.\n\n"
+             "Either invalid plot data was provided, or the sources are from "
+             "different\nuniverses.\n";
+    default:
+      return text;
+  }
+}
+
 [[noreturn]] void endRun(int status) {
   std::fputs(reasonLine.c_str(), stderr);
   cleanUp();
@@ -164,72 +198,37 @@ void BadUsage(const char* data, unsigned long code) {
 }
 
 void CannotOpen(const char* name, unsigned long code) {
-  noteReason(name, errno);
+  Fault fault;
+  fault.error = errno;
+  reasonLine = FaultReason(fault, name);
   BadUsage(name, code);
 }
 
-void ReadingFile(std::FILE* in, const char* name) {
-  fileBeingRead = in;
-  fileBeingReadName = in != nullptr ? name : "";
+void BadSector(const char* data, unsigned long line, unsigned long code) {
+  EndWith(Fault::badSector(data, line, code, Globals::totalSectors), "");
 }
 
-void BadSector(const char* data, unsigned long line_number,
-               unsigned long code) {
-  beginText();
-  std::fprintf(out(), "\n\nBad sector data on line %lu: %s\n\n", line_number,
-               data);
-  switch (code) {
-    case kBeyondUniverse:
-      std::fprintf(out(), "Exceeds number of sectors (%u).\n",
-                   unsigned(Globals::totalSectors));
-      break;
-    case kNotAnInteger:
-      std::fputs("Not a valid integer.\n", out());
-      break;
-    case kDuplicateSectorData:
-      std::fputs("Duplicate sector data.\n", out());
-      break;
-    case kMalformedPlot:
-      std::fputs("Malformed plot data.\n", out());
-      break;
-    default:
-      break;
-  }
-  std::fflush(out());
-  endRun(2);
+void FileError(unsigned long code) { EndWith(Fault::fileError(code), ""); }
+
+std::string FaultText(const Fault& fault) {
+  if (fault.kind == Fault::Kind::kBadSector)
+    return badSectorText(fault.data, fault.line, fault.code, fault.universe);
+  if (fault.kind == Fault::Kind::kFileError) return fileErrorText(fault.code);
+  return "";
 }
 
-void FileError(unsigned long code) {
-  if (fileBeingRead != nullptr && std::ferror(fileBeingRead))
-    noteReason(fileBeingReadName, errno);
+std::string FaultReason(const Fault& fault, const char* name) {
+  if (fault.error == 0) return "";
+  const std::string shown = *name == '\0' ? "An empty file name" : name;
+  return shown + ": " + std::strerror(fault.error) + "\n";
+}
+
+void EndWith(const Fault& fault, const char* name) {
+  reasonLine = FaultReason(fault, name);
   beginText();
-  std::fputs("\n\n", out());
-  switch (code) {
-    case kCannotReadSource:
-      line("Error reading sector file.");
-      break;
-    case kCannotWriteReport:
-      line("Error writing to report file.");
-      break;
-    case kCannotWriteDatabase:
-      line("Error writing to binary sector file.");
-      break;
-    case kInvalidDatabase:
-      line("Specified binary file is not valid.");
-      break;
-    case kTooManyWarps:
-      line("More than 6 warps for a given sector were found.");
-      line("");
-      line(
-          "Either invalid plot data was provided, or the sources are from "
-          "different");
-      line("universes.");
-      break;
-    default:
-      break;
-  }
+  std::fputs(FaultText(fault).c_str(), out());
   std::fflush(out());
-  endRun(4);
+  endRun(fault.kind == Fault::Kind::kBadSector ? 2 : 4);
 }
 
 void OutOfMemory() {

@@ -97,13 +97,14 @@ void QVSectorArray::rebuild(uint16_t n) {
   inWarpsReady_ = true;
 }
 
-void QVSectorArray::addWarp(uint16_t from, uint16_t to) {
+bool QVSectorArray::addWarp(uint16_t from, uint16_t to) {
   QVSector& source = loadingSector(from);
-  if (source.hasOutWarp(to)) return;
-  if (source.outCount_ == QVSector::kMaxOutWarps) FileError(kTooManyWarps);
+  if (source.hasOutWarp(to)) return true;
+  if (source.outCount_ == QVSector::kMaxOutWarps) return false;
   noteWarp(from, to);
   source.outTargets_[source.outCount_++] = to;
   inWarpsReady_ = false;
+  return true;
 }
 
 // Called before the warp joins its sector's list, so that the warps

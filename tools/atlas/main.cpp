@@ -143,7 +143,7 @@ atlas::Atlas makeAtlas(const Settings& settings,
   if (settings.map.any()) {
     QVSectorArray map;
     std::string error;
-    if (!atlas::loadMap(settings.map, kFailed, map, made.universe, error))
+    if (!atlas::loadMap(settings.map, map, made.universe, error))
       failure(error);
     if (settings.home > made.universe)
       badUsage("home sector " + std::to_string(settings.home) +
@@ -172,8 +172,8 @@ void writeAtlas(const atlas::Atlas& made, const Settings& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The program's own code ends a failing run on standard error, since
-  // standard output may be the atlas; memory exhaustion too.
+  // Memory exhaustion ends the run on standard error, since standard
+  // output may be the atlas.
   cli::setProgram("zarnook-atlas");
   DivertAbnormalEnds(stderr, "zarnook-atlas:", kFailed);
   std::set_new_handler([] { OutOfMemory(); });
