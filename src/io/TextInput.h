@@ -35,7 +35,8 @@ class LineReader {
 
  private:
   std::FILE* in_;
-  char buffer_[kMaxLineLength];
+  // Aligned, so that finding a tab in a short line takes one vector load.
+  alignas(32) char buffer_[kMaxLineLength];
   size_t length_ = 0;
   bool unterminated_ = false;
   unsigned long number_ = 0;

@@ -63,13 +63,6 @@ bool QVSector::hasInWarp(uint16_t s) const {
   return false;
 }
 
-bool QVSector::hasOutWarp(uint16_t s) const { return outIndexOf(s) >= 0; }
-
-int QVSector::outIndexOf(uint16_t s) const {
-  for (int i = 0; i < outCount_; ++i)
-    if (outTargets_[i] == s) return i;
-  return -1;
-}
 
 QVSectorArray::QVSectorArray() { rebuild(1); }
 
@@ -95,16 +88,6 @@ void QVSectorArray::rebuild(uint16_t n) {
   lastFrom_ = 0;
   std::vector<uint32_t>().swap(warpLog_);
   inWarpsReady_ = true;
-}
-
-bool QVSectorArray::addWarp(uint16_t from, uint16_t to) {
-  QVSector& source = loadingSector(from);
-  if (source.hasOutWarp(to)) return true;
-  if (source.outCount_ == QVSector::kMaxOutWarps) return false;
-  noteWarp(from, to);
-  source.outTargets_[source.outCount_++] = to;
-  inWarpsReady_ = false;
-  return true;
 }
 
 // Called before the warp joins its sector's list, so that the warps

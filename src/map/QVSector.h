@@ -51,9 +51,13 @@ class QVSector {
   // which keeps both lists paired.
   void addOutWarp(const QVWarp& w);
   bool hasInWarp(uint16_t s) const;
-  bool hasOutWarp(uint16_t s) const;
+  bool hasOutWarp(uint16_t s) const { return outIndexOf(s) >= 0; }
   // The index of the out-warp to s, or -1 when there is none.
-  int outIndexOf(uint16_t s) const;
+  int outIndexOf(uint16_t s) const {
+    for (int i = 0; i < outCount_; ++i)
+      if (outTargets_[i] == s) return i;
+    return -1;
+  }
 
   int outCount() const { return outCount_; }
   QVWarp outWarp(int i) const {
@@ -113,7 +117,16 @@ class QVSectorArray {
   // in-warp of `to`, both two-way, unless `from` has it already. False, with
   // nothing added, for a seventh distinct out-warp: the sources disagree
   // about the universe (FileError 205). Both numbers must be in the table.
-  bool addWarp(uint16_t from, uint16_t to);
+  // Inline: the loaders add every warp of the universe through it.
+  bool addWarp(uint16_t from, uint16_t to) {
+    QVSector& source = loadingSector(from);
+    if (source.hasOutWarp(to)) return true;
+    if (source.outCount_ == QVSector::kMaxOutWarps) return false;
+    noteWarp(from, to);
+    source.outTargets_[source.outCount_++] = to;
+    inWarpsReady_ = false;
+    return true;
+  }
 
   // Marks each warp one-way when the sector's own lists hold no warp in the
   // opposite direction. In-warps of a sector without out-warps are left as
