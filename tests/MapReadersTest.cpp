@@ -117,7 +117,9 @@ TEST(MapReaders, EachFaultIsTheEndTheProgramTakes) {
     EXPECT_EQ(c.data, fault.data);
     EXPECT_EQ(c.line, fault.line);
     EXPECT_EQ(0, fault.error) << "a file without a failed read has no reason";
-    if (c.kind == K::kBadSector) EXPECT_EQ(100u, fault.universe);
+    if (c.kind == K::kBadSector) {
+      EXPECT_EQ(100u, fault.universe);
+    }
   }
 }
 
