@@ -17,29 +17,26 @@
 
 namespace {
 
-// Where the texts of the abnormal ends go, what comes before each, and the
-// status that replaces their own (negative: none); see DivertAbnormalEnds.
-std::FILE* endOutput = nullptr;  // standard output
-std::string endHeading;
-int endStatus = -1;
-
-std::FILE* out() { return endOutput != nullptr ? endOutput : stdout; }
+// Where the text of OutOfMemory goes, what comes before it, and the status
+// that replaces its own (negative: none); see DivertOutOfMemory.
+std::FILE* memoryOutput = nullptr;  // standard output
+std::string memoryHeading;
+int memoryStatus = -1;
 
 // The line that says why a file could not be opened or read, written on
 // standard error after the text.
 std::string reasonLine;
 
 void line(const char* text) {
-  std::fputs(text, out());
-  std::fputc('\n', out());
-  std::fflush(out());
+  std::fputs(text, stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
 }
 
 // Starts the text of an abnormal end.
 void beginText() {
   writeHeldProgress();
   std::fflush(stdout);
-  std::fputs(endHeading.c_str(), out());
 }
 
 const char* const kUsageLines[] = {
@@ -153,7 +150,7 @@ std::string fileErrorText(unsigned long code) {
 [[noreturn]] void endRun(int status) {
   std::fputs(reasonLine.c_str(), stderr);
   cleanUp();
-  std::exit(endStatus >= 0 ? endStatus : status);
+  std::exit(status);
 }
 
 void onAllocationFailure() { OutOfMemory(); }
@@ -183,14 +180,14 @@ void BadUsage(const char* data, unsigned long code) {
     if (text) {
       line(text);
     } else {
-      std::fprintf(out(), "Zarnook v%u.%02u\n", unsigned(Globals::majorVersion),
+      std::fprintf(stdout, "Zarnook v%u.%02u\n", unsigned(Globals::majorVersion),
                    unsigned(Globals::minorVersion));
-      std::fflush(out());
+      std::fflush(stdout);
     }
   }
   if (const char* reason = usageReason(code)) {
     line("");
-    std::fputs(reason, out());
+    std::fputs(reason, stdout);
     line(code == kNoSource ? "" : data);
     if (code == kInvalidParameter) line("");
   }
@@ -226,8 +223,8 @@ std::string FaultReason(const Fault& fault, const char* name) {
 void EndWith(const Fault& fault, const char* name) {
   reasonLine = FaultReason(fault, name);
   beginText();
-  std::fputs(FaultText(fault).c_str(), out());
-  std::fflush(out());
+  std::fputs(FaultText(fault).c_str(), stdout);
+  std::fflush(stdout);
   endRun(fault.kind == Fault::Kind::kBadSector ? 2 : 4);
 }
 
@@ -236,12 +233,12 @@ void OutOfMemory() {
   static const char text[] = "\nOut of memory.\n";
   writeHeldProgress();
   std::fflush(stdout);
-  const int fd = fileno(out());
-  ssize_t ignored = write(fd, endHeading.data(), endHeading.size());
+  const int fd = fileno(memoryOutput != nullptr ? memoryOutput : stdout);
+  ssize_t ignored = write(fd, memoryHeading.data(), memoryHeading.size());
   ignored = write(fd, text, sizeof text - 1);
   (void)ignored;
   cleanUp();
-  std::_Exit(endStatus >= 0 ? endStatus : 3);
+  std::_Exit(memoryStatus >= 0 ? memoryStatus : 3);
 }
 
 void AbortCatcher(int) {
@@ -253,10 +250,10 @@ void AbortCatcher(int) {
   _exit(1);
 }
 
-void DivertAbnormalEnds(std::FILE* output, const char* heading, int status) {
-  endOutput = output;
-  endHeading = output != nullptr && heading != nullptr ? heading : "";
-  endStatus = output != nullptr ? status : -1;
+void DivertOutOfMemory(std::FILE* output, const char* heading, int status) {
+  memoryOutput = output;
+  memoryHeading = output != nullptr && heading != nullptr ? heading : "";
+  memoryStatus = output != nullptr ? status : -1;
 }
 
 void InstallAbnormalEndHandlers() {

@@ -70,12 +70,11 @@ std::string FaultReason(const Fault& fault, const char* name);
 
 [[noreturn]] void OutOfMemory();
 
-// Makes BadUsage, BadSector, FileError and OutOfMemory write their texts
-// to `out`, each after `heading`, and end with `status` instead of their own
-// statuses: for a companion that reads maps with the program's readers but
-// keeps its standard output for its own product. A null `out` restores
-// standard output, no heading and the statuses of their own.
-void DivertAbnormalEnds(std::FILE* out, const char* heading, int status);
+// Makes OutOfMemory write its text to `out`, after `heading`, and end with
+// `status` instead of its own: for a companion that uses the program's
+// code but keeps its standard output for its own product. A null `out`
+// restores standard output, no heading and the status of its own.
+void DivertOutOfMemory(std::FILE* out, const char* heading, int status);
 
 // Handler of SIGINT, SIGTERM and SIGHUP: removes the registered temporary
 // file, prints "Aborting." and exits with status 1, using only calls that

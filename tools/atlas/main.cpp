@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
   // Memory exhaustion ends the run on standard error, since standard
   // output may be the atlas.
   cli::setProgram("zarnook-atlas");
-  DivertAbnormalEnds(stderr, "zarnook-atlas:", kFailed);
+  DivertOutOfMemory(stderr, "zarnook-atlas:", kFailed);
   std::set_new_handler([] { OutOfMemory(); });
   const Settings settings = readArguments(argc, argv);
   const std::vector<report::Bubble> bubbles = cli::readBubbles(settings.report);
