@@ -167,8 +167,7 @@ TEST(DiskFailure, LockThatFailsIsToldAndTheDatabaseStillRead) {
     disk.broken = "lock";
     disk.error = ENOLCK;
     DatabaseLock lock(disk);
-    ASSERT_EQ(DatabaseLock::Outcome::kOpened,
-              lock.open(name, access, nullptr));
+    ASSERT_EQ(DatabaseLock::Outcome::kOpened, lock.open(name, access, nullptr));
     EXPECT_EQ(ENOLCK, lock.lockFailure());
     std::FILE* in = lock.takeStream();
     ASSERT_NE(nullptr, in);

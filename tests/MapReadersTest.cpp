@@ -95,12 +95,12 @@ TEST(MapReaders, EachFaultIsTheEndTheProgramTakes) {
        K::kBadSector, kMalformedPlot, "N/A", 3},
       {"start line without sector", Reader::kPlots, "FM\n", K::kBadSector,
        kMalformedPlot, "N/A", 1},
-      {"open parenthesis", Reader::kPlots, "FM 1\nTO 3\n1 (2\n",
-       K::kBadSector, kMalformedPlot, "(2", 3},
+      {"open parenthesis", Reader::kPlots, "FM 1\nTO 3\n1 (2\n", K::kBadSector,
+       kMalformedPlot, "(2", 3},
       {"step 0", Reader::kPlots, "FM 1\nTO 3\n1 (0) 3\n", K::kBadSector,
        kNotAnInteger, "0", 3},
-      {"destination beyond", Reader::kPlots, "FM 1\nTO 300\n",
-       K::kBadSector, kBeyondUniverse, "300", 2},
+      {"destination beyond", Reader::kPlots, "FM 1\nTO 300\n", K::kBadSector,
+       kBeyondUniverse, "300", 2},
       {"route cut short", Reader::kPlots, "FM 1\nTO 3\n1 2\n", K::kFileError,
        kCannotReadSource, "", 0},
       {"slot beyond", Reader::kDatabase, header + record(2) + record(200),
@@ -125,10 +125,10 @@ TEST(MapReaders, EachFaultIsTheEndTheProgramTakes) {
 
 TEST(MapReaders, FaultTextIsTheProgramsOwn) {
   QVSectorArray map;
-  EXPECT_EQ("\n\nBad sector data on line 2: 101\n\n"
-            "Exceeds number of sectors (100).\n",
-            FaultText(load(Reader::kSectorData, "1 2\n101 5\n", map,
-                           noProgress())));
+  EXPECT_EQ(
+      "\n\nBad sector data on line 2: 101\n\n"
+      "Exceeds number of sectors (100).\n",
+      FaultText(load(Reader::kSectorData, "1 2\n101 5\n", map, noProgress())));
   EXPECT_EQ("\n\nError reading sector file.\n",
             FaultText(load(Reader::kPlots, "FM 1\nTO 3\n", map, noProgress())));
   EXPECT_EQ("", FaultText(Fault()));

@@ -78,9 +78,10 @@ TEST(CheckedSector, AcceptsSectorsOfTheUniverseOnly) {
     unsigned long code;
     const char* why;
   };
-  for (const Case& c : {Case{"0", kNotAnInteger, "zero is not a sector"},
-                        Case{"1001", kBeyondUniverse, "beyond the universe"},
-                        Case{"65536", kBeyondUniverse, "65536 truncates to 0"}}) {
+  for (const Case& c :
+       {Case{"0", kNotAnInteger, "zero is not a sector"},
+        Case{"1001", kBeyondUniverse, "beyond the universe"},
+        Case{"65536", kBeyondUniverse, "65536 truncates to 0"}}) {
     Fault rejected;
     EXPECT_EQ(0u, checkedSector(c.text, 3, 1000, rejected)) << c.why;
     EXPECT_EQ(Fault::Kind::kBadSector, rejected.kind) << c.why;

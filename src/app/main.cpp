@@ -287,11 +287,10 @@ void loadSources(const RunFiles& files, std::FILE* database,
              "Reading binary data for sector:      ", readBinary);
   loadSource(auxiliary, files.auxiliary,
              "Reading auxiliary binary data for sector:      ", readBinary);
-  loadSource(plots, files.plots,
-             "Reading zero-turn plot data for path:                ",
-             [](QVSectorArray& map, std::FILE* in) {
-               return map.readPlotData(in);
-             });
+  loadSource(
+      plots, files.plots,
+      "Reading zero-turn plot data for path:                ",
+      [](QVSectorArray& map, std::FILE* in) { return map.readPlotData(in); });
   loadSource(sectorData, files.sectorData,
              "Reading warp data for sector:      ",
              [&files](QVSectorArray& map, std::FILE* in) {

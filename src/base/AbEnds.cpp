@@ -180,7 +180,8 @@ void BadUsage(const char* data, unsigned long code) {
     if (text) {
       line(text);
     } else {
-      std::fprintf(stdout, "Zarnook v%u.%02u\n", unsigned(Globals::majorVersion),
+      std::fprintf(stdout, "Zarnook v%u.%02u\n",
+                   unsigned(Globals::majorVersion),
                    unsigned(Globals::minorVersion));
       std::fflush(stdout);
     }

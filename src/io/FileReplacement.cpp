@@ -119,8 +119,7 @@ bool linkUnnamed(Disk& disk, int fd, const std::string& path) {
 // the file system cannot rename so, by a second link and an unlink.
 bool renameNotReplacing(Disk& disk, const std::string& from,
                         const std::string& to) {
-  if (disk.rename(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0)
-    return true;
+  if (disk.rename(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   if (disk.link(from.c_str(), to.c_str(), 0) != 0) return false;
   disk.unlink(from.c_str());
@@ -303,8 +302,8 @@ bool FileReplacement::commitInPlace() {
   bool written = flushed();
   if (written && regular_) {
     const off_t length = ftello(stream_);
-    written = length >= 0 && disk_.truncate(fd_, length) == 0 &&
-              disk_.sync(fd_) == 0;
+    written =
+        length >= 0 && disk_.truncate(fd_, length) == 0 && disk_.sync(fd_) == 0;
   }
   const bool closed = closeStream();
   return written && closed;

@@ -63,7 +63,6 @@ bool QVSector::hasInWarp(uint16_t s) const {
   return false;
 }
 
-
 QVSectorArray::QVSectorArray() { rebuild(1); }
 
 QVSectorArray::~QVSectorArray() { destroyItems(); }

@@ -26,8 +26,8 @@ struct Source {
 // The message for what went wrong reading the file `name`: zarnook's own
 // text after the name.
 std::string faultMessage(const Fault& fault, const std::string& name) {
-  std::string message = name + ":" + FaultText(fault) +
-                        FaultReason(fault, name.c_str());
+  std::string message =
+      name + ":" + FaultText(fault) + FaultReason(fault, name.c_str());
   if (!message.empty() && message.back() == '\n') message.pop_back();
   return message;
 }
