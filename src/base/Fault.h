@@ -29,7 +29,7 @@ enum FileFault : unsigned long {
   kTooManyWarps = 205,  // the sources disagree about the universe
 };
 
-struct Fault {
+struct [[nodiscard]] Fault {
   enum class Kind : uint8_t {
     kNone,       // nothing went wrong
     kBadSector,  // bad data in an input file (BadSector)
