@@ -11,24 +11,11 @@
 #include "base/Fault.h"
 #include "base/Progress.h"
 #include "map/QVSector.h"
+#include "Files.h"
 
 namespace {
 
-// A stream holding `bytes`, closed when the object goes.
-class Stream {
- public:
-  explicit Stream(const std::string& bytes) : file_(std::tmpfile()) {
-    std::fwrite(bytes.data(), 1, bytes.size(), file_);
-    std::rewind(file_);
-  }
-  ~Stream() { std::fclose(file_); }
-  Stream(const Stream&) = delete;
-  Stream& operator=(const Stream&) = delete;
-  std::FILE* get() const { return file_; }
-
- private:
-  std::FILE* file_;
-};
+using Stream = testsupport::TemporaryStream;
 
 // Every counter a reader shows, as text.
 class Recorded : public ProgressSink {

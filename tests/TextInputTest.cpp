@@ -8,24 +8,11 @@
 #include <vector>
 
 #include "io/TextInput.h"
+#include "Files.h"
 
 namespace {
 
-// A stream holding `text`, closed when the object goes.
-class TextStream {
- public:
-  explicit TextStream(const std::string& text) : file_(std::tmpfile()) {
-    std::fwrite(text.data(), 1, text.size(), file_);
-    std::rewind(file_);
-  }
-  ~TextStream() { std::fclose(file_); }
-  TextStream(const TextStream&) = delete;
-  TextStream& operator=(const TextStream&) = delete;
-  std::FILE* get() const { return file_; }
-
- private:
-  std::FILE* file_;
-};
+using TextStream = testsupport::TemporaryStream;
 
 TEST(LineReader, ReadsLinesUpToTheLimitAndRefusesLongerOnes) {
   const std::string longest(kMaxLineLength, 'x');
