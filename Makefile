@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all build run test setup bench clean picture package install fuzz \
-	atlas bench-atlas
+	atlas atlas-picture bench-atlas
 
 all: build
 
@@ -41,12 +41,16 @@ picture: run
 	cd $(BUILD_DIR) && dot -Tsvg -o bubble.svg bubble.dot && dot -Tpng -o bubble.png bubble.dot
 
 # The atlas of the sample's bubbles, with their distances from sector 1, as
-# build/atlas.html, and its picture for the README as docs/atlas.png (the
-# picture needs Chromium and puppeteer-core: npm ci in tests/browser).
+# build/atlas.html, and its picture as build/atlas.png (the picture needs
+# Chromium and puppeteer-core: npm ci in tests/browser).
 atlas: run
 	cmake --build $(BUILD_DIR) --target zarnook-atlas -j $(JOBS)
 	cd $(BUILD_DIR) && tools/zarnook-atlas --sectors $(CURDIR)/examples/sectors.txt --home 1 -o atlas.html bubbles.lst
-	node tests/browser/screenshot.mjs $(BUILD_DIR)/atlas.html docs/atlas.png
+	node tests/browser/screenshot.mjs $(BUILD_DIR)/atlas.html $(BUILD_DIR)/atlas.png
+
+# Refreshes the README's picture of the atlas, docs/atlas.png.
+atlas-picture: atlas
+	cp $(BUILD_DIR)/atlas.png docs/atlas.png
 
 # The Debian package, built in build/.
 package: $(BUILD_DIR)/CMakeCache.txt
@@ -71,16 +75,21 @@ fuzz:
 # that need several GB and minutes: workload 7, a sparse universe of
 # pockets inside pockets (a report of several GB, written to a scratch
 # directory and removed), and the long chain with /e50. Workload 7's
-# universe is generated unless W7 names a database to search instead.
+# universe is generated unless W7 names a database to search instead. Last,
+# the default search on every 65535-sector universe, with its instruction
+# count; AGAINST=DIR compares it with the zarnook built in DIR.
 W7 ?=
+AGAINST ?=
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build build-bench -j $(JOBS) --target zarnook genuniverse runbench
-	build-bench/tools/runbench build-bench $(if $(HEAVY),--heavy) $(if $(W7),--w7=$(W7))
+	build-bench/tools/runbench build-bench $(if $(HEAVY),--heavy) $(if $(W7),--w7=$(W7)) \
+	  $(if $(AGAINST),--against=$(AGAINST))
 
 # Times zarnook-atlas on the report of a sparse 65535-sector universe
-# searched with /x200 /e5: the page's size, the time to write it, and the
-# time until every row is in the table in headless Chromium.
+# searched with /x200 /e5: the page's size (and per bubble), the time to
+# write it, the time until every row is in the table in headless Chromium,
+# and the time to lay out and draw its largest bubble and a 1024-sector one.
 bench-atlas:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build build-bench -j $(JOBS) --target zarnook genuniverse zarnook-atlas

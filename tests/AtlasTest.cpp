@@ -321,7 +321,10 @@ TEST(AtlasInput, WarnsOfTabsAsZarnookDoes) {
       dir.path(),
       {"--universe", "5000", "--sectors", "tabs.txt", "-o", "page.html", path});
   EXPECT_EQ(0, atlas.status);
-  EXPECT_EQ("zarnook-atlas" + zarnook.err.substr(7), atlas.err);
+  // zarnook's warning is its first line; the second says that /u without
+  // /b saved nothing.
+  const std::string warning = zarnook.err.substr(0, zarnook.err.find('\n') + 1);
+  EXPECT_EQ("zarnook-atlas" + warning.substr(7), atlas.err);
   EXPECT_EQ(std::vector<std::string>({"bubbles.lst", "page.html", "tabs.txt"}),
             dir.listing());
 }

@@ -3,7 +3,7 @@
 // in a forked child whose address space is capped just above what it
 // already uses. A whole run whose search needs more memory than it may map
 // (under `ulimit -v`, or the program's own cap) ends the same way, its
-// files as the manual page promises.
+// files as docs/databases.md promises.
 
 #include <gtest/gtest.h>
 
@@ -254,7 +254,7 @@ TEST(OutOfMemory, CapThatIsNotASizeIsTold) {
     EXPECT_EQ(visible(plain.out), visible(run.out));
     EXPECT_EQ(std::string("ZARNOOK_MEMORY_LIMIT=") + setting +
                   " is not a size: the memory the machine can give caps the "
-                  "run\n",
+                  "run\n" + plain.err,
               run.err);
   }
 }

@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "search/BubbleSearch.h"
-#include "search/SearchLimits.h"
-#include "search/QVBubble.h"
-#include "map/QVSector.h"
 #include "TestSupport.h"
+#include "map/QVSector.h"
+#include "search/BubbleSearch.h"
+#include "search/QVBubble.h"
+#include "search/SearchLimits.h"
 
 namespace {
 
@@ -469,8 +469,11 @@ TEST_F(SearchReference, PlainMapsMatchThePlainSearch) {
       {2, 1000, 1, 2.0f, true, false, false, false, 100000},
       {2, 1000, 1, 2.0f, false, true, false, true, 100000},
       {2, 1000, 1, 2.0f, false, false, true, false, 100000},
+      {2, 1000, 2, 2.0f, false, false, true, false, 100000},
+      {2, 1000, 3, 2.0f, true, false, true, false, 100000},
       {1, 1000, 1, 2.0f, false, false, false, false, 100000},
       {4, 30, 1, 2.0f, false, false, false, false, 100000},
+      {1, 5, 1, 2.0f, false, false, false, false, 100000},
       {2, 1000, 1, 2.0f, false, false, false, false, 5},
       {2, 60, 3, 2.0f, false, false, false, false, 100000},
   };

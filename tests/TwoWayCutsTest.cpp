@@ -67,8 +67,24 @@ TEST_F(TwoWayCutsTest, PartSizesAfterRemovingOneSector) {
     cuts.cutAt(c.removed);
     const TwoWayCuts::Part part = cuts.partOf(c.t);
     EXPECT_EQ(c.size, part.size) << "without " << c.removed << ", " << c.t;
-    EXPECT_EQ(c.failing, part.failing)
-        << "without " << c.removed << ", " << c.t;
+    EXPECT_EQ(c.failing, part.marked) << "without " << c.removed << ", " << c.t;
+  }
+}
+
+// Counting the sectors entered by a one-way warp instead: only 8 is
+// (from 7), and it counts wherever it lies, the removed sector aside.
+TEST_F(TwoWayCutsTest, PartsCountTheSectorsEnteredOneWay) {
+  const PartCase cases[] = {
+      {7, 8, 1, 1}, {3, 8, 1, 1},  {8, 7, 7, 0}, {6, 7, 1, 0},
+      {3, 4, 4, 0}, {10, 1, 7, 0}, {1, 9, 1, 0}, {1, 10, 1, 0},
+  };
+  const SearchMap map(map_, false);
+  TwoWayCuts cuts(map, TwoWayCuts::Marking::kEnteredOneWay);
+  for (const PartCase& c : cases) {
+    cuts.cutAt(c.removed);
+    const TwoWayCuts::Part part = cuts.partOf(c.t);
+    EXPECT_EQ(c.size, part.size) << "without " << c.removed << ", " << c.t;
+    EXPECT_EQ(c.failing, part.marked) << "without " << c.removed << ", " << c.t;
   }
 }
 

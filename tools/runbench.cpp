@@ -1,7 +1,7 @@
 // runbench: times whole runs of zarnook on generated universes.
 //
 // Usage: runbench BUILD_DIR [RUNS] [--heavy] [--w7=DATABASE]
-//                 [--timeout=SECONDS] [--only=TEXT]
+//                 [--timeout=SECONDS] [--only=TEXT] [--against=BUILD_DIR]
 //
 // BUILD_DIR holds zarnook and tools/genuniverse; the universes are written
 // once into BUILD_DIR/universes and reused, the reports into a scratch
@@ -22,13 +22,24 @@
 // CPU time to the floor's; a run still going after the time limit (default
 // 600 s) is stopped and shown as such. A run that takes less than a second
 // of CPU is so short that one run says little on a busy machine: it and its
-// floor run alternately RUNS times, and the medians are shown. The map shapes of workload 8 also
-// run at 16384 sectors, to show how the time grows with the map. With
-// --heavy, workload 7 (a sparse universe whose unexplored sectors are
-// charted by course plots: pockets inside pockets; its report is several
-// GB) and the second part of workload 10 run too; --w7=DATABASE runs
-// workload 7 on that database instead of the generated one. With
-// --only=TEXT, only the workloads whose title holds TEXT run.
+// floor run alternately RUNS times, and the medians are shown. The map
+// shapes of workload 8 also run at 16384 sectors, to show how the time
+// grows with the map. With --heavy, workload 7 (a sparse universe whose
+// unexplored sectors are charted by course plots: pockets inside pockets;
+// its report is several GB) and the second part of workload 10 run too;
+// --w7=DATABASE runs workload 7 on that database instead of the generated
+// one. Workload 11 looks for fake bubbles only (/f) of any size on maps
+// without one-way warps, and workload 12 for bubbles of any size with up to
+// two entrances on maps without cut sectors, at 16384 sectors and (12 with
+// --heavy) at 65535. With --only=TEXT, only the workloads whose title holds
+// TEXT run.
+//
+// Last, the default search (default settings, /r100000000) runs on every
+// 65535-sector universe above: the median CPU time of RUNS runs and, when
+// valgrind is installed, the instructions it executes (callgrind's count,
+// the same on every run, so that two versions can be compared on a busy
+// machine). --against=OTHER_BUILD_DIR runs the zarnook of that build too
+// and prints its figures and the ratios beside.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -108,6 +119,7 @@ struct Large {
 
 const std::vector<std::string> kW8{"/x*", "/m2", "/e1", "/r4000000000"};
 const std::vector<std::string> kW9{"/x*", "/m2", "/e2", "/r4000000000"};
+const std::vector<std::string> kW11{"/x*", "/m2", "/f", "/r4000000000"};
 
 const std::vector<Large> kLarge = {
     {"6 sparse .99 /e5 /x200", &kSparseW6, 65535,
@@ -125,10 +137,28 @@ const std::vector<Large> kLarge = {
     {"9 tree 2048", &kTree, 2048, kW9, false},
     {"9 tree 4096", &kTree, 4096, kW9, false},
     {"9 tree 8192", &kTree, 8192, kW9, false},
-    {"10 chain /m2 /x200 /e5", &kChain, 65535,
-     {"/m2", "/x200", "/e5", "/r4000000000"}, false},
-    {"10 chain /m2 /x2000 /e50", &kChain, 65535,
-     {"/m2", "/x2000", "/e50", "/r100000000"}, true},
+    {"10 chain /m2 /x200 /e5",
+     &kChain,
+     65535,
+     {"/m2", "/x200", "/e5", "/r4000000000"},
+     false},
+    {"10 chain /m2 /x2000 /e50",
+     &kChain,
+     65535,
+     {"/m2", "/x2000", "/e50", "/r100000000"},
+     true},
+    {"11 tree /f 16384", &kTree, 16384, kW11, false},
+    {"11 tree /f 65535", &kTree, 65535, kW11, false},
+    {"11 chain /f 16384", &kChain, 16384, kW11, false},
+    {"11 chain /f 65535", &kChain, 65535, kW11, false},
+    {"11 lattice /f 16384", &kLattice, 16384, kW11, false},
+    {"11 lattice /f 65535", &kLattice, 65535, kW11, false},
+    {"12 expander /e2 16384", &kExpander, 16384, kW9, false},
+    {"12 expander /e2 65535", &kExpander, 65535, kW9, true},
+    {"12 funnel /e2 16384", &kFunnel, 16384, kW9, false},
+    {"12 funnel /e2 65535", &kFunnel, 65535, kW9, true},
+    {"12 one-way /e2 16384", &kOneWay, 16384, kW9, false},
+    {"12 one-way /e2 65535", &kOneWay, 65535, kW9, true},
 };
 
 struct Measure {
@@ -310,7 +340,8 @@ void benchmark(const Large& w, const std::string& w7, int runs) {
   }
   Series floor, run;
   floor.add(runOnce(arguments(input, true, size, true, {})));
-  const Measure first = runOnce(arguments(input, true, size, false, w.settings));
+  const Measure first =
+      runOnce(arguments(input, true, size, false, w.settings));
   if (first.stopped) {
     std::printf("%-27s  stopped after %.0f s of wall time, %.1f s of CPU\n",
                 w.title, first.seconds, first.cpuSeconds);
@@ -330,6 +361,71 @@ void benchmark(const Large& w, const std::string& w7, int runs) {
   std::fflush(stdout);
 }
 
+// The universes of the default search's table.
+const std::vector<Kind> kDefaultKinds = {kStandard, kSparse,   kSparseW6,
+                                         kLattice,  kExpander, kFunnel,
+                                         kOneWay,   kTree,     kChain};
+
+std::vector<std::string> defaultArguments(const std::string& input) {
+  return {"/n" + std::to_string(sizeOf(input)), "/c" + input,
+          "/o" + gScratch + "/report.lst", "/r100000000"};
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text)
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// The instructions that zarnook of `build` executes with `args`, counted
+// by callgrind; 0 when valgrind cannot be run.
+double instructions(const std::string& build,
+                    const std::vector<std::string>& args) {
+  std::string command =
+      "valgrind --tool=callgrind --callgrind-out-file=/dev/null " +
+      quoted(build + "/zarnook");
+  for (const std::string& a : args) command += " " + quoted(a);
+  command += " </dev/null 2>&1 >/dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return 0;
+  char line[512];
+  double count = 0;
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    const char* found = std::strstr(line, "Collected : ");
+    if (found != nullptr) count = std::atof(found + 12);
+  }
+  pclose(pipe);
+  unlink((gScratch + "/report.lst").c_str());
+  return count;
+}
+
+double medianCpu(const std::string& build, const std::vector<std::string>& args,
+                 int runs) {
+  const std::string saved = gBuild;
+  gBuild = build;
+  std::vector<double> cpu;
+  for (int i = 0; i < runs; ++i) cpu.push_back(runOnce(args).cpuSeconds);
+  gBuild = saved;
+  return median(cpu);
+}
+
+void benchmarkDefault(const std::string& title, const std::string& input,
+                      const std::string& against, int runs) {
+  const std::vector<std::string> args = defaultArguments(input);
+  const double count = instructions(gBuild, args);
+  const double cpu = medianCpu(gBuild, args, runs);
+  std::printf("%-27s %9.1f %7.3f", title.c_str(), count / 1e6, cpu);
+  if (!against.empty()) {
+    const double otherCount = instructions(against, args);
+    const double otherCpu = medianCpu(against, args, runs);
+    std::printf("  %9.1f %7.3f  %5.3f %5.2f", otherCount / 1e6, otherCpu,
+                otherCount > 0 ? count / otherCount : 0.0, cpu / otherCpu);
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
 bool selected(const char* title, const std::string& only) {
   return std::string(title).find(only) != std::string::npos;
 }
@@ -337,7 +433,7 @@ bool selected(const char* title, const std::string& only) {
 [[noreturn]] void usage() {
   std::fprintf(stderr,
                "Usage: runbench BUILD_DIR [RUNS] [--heavy] [--w7=DATABASE] "
-               "[--timeout=SECONDS] [--only=TEXT]\n");
+               "[--timeout=SECONDS] [--only=TEXT] [--against=BUILD_DIR]\n");
   std::exit(2);
 }
 
@@ -350,9 +446,12 @@ int main(int argc, char** argv) {
   bool heavy = false;
   std::string w7;
   std::string only;
+  std::string against;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--heavy")
+    if (arg.compare(0, 10, "--against=") == 0)
+      against = arg.substr(10);
+    else if (arg == "--heavy")
       heavy = true;
     else if (arg.compare(0, 5, "--w7=") == 0)
       w7 = arg.substr(5);
@@ -392,11 +491,37 @@ int main(int argc, char** argv) {
       "%d alternating runs of a search and its floor where the search takes\n"
       "under a second of CPU, else one of each.%s\n",
       runs,
-      heavy ? "" : " Workload 7 and the second part of 10\nrun with --heavy.");
+      heavy ? ""
+            : " Workload 7, the second part of 10 and the\n65535-sector runs "
+              "of 12 run with --heavy.");
   std::printf("%-27s %8s %8s %8s  %6s %7s %5s\n", "workload", "cpu", "wall",
               "MB", "floor", "ratio", "runs");
   for (const Large& w : kLarge)
     if ((heavy || !w.heavy) && selected(w.title, only)) benchmark(w, w7, runs);
+  std::printf(
+      "\nThe default search (/r100000000) on every 65535-sector universe:\n"
+      "millions of instructions (callgrind; 0 without valgrind) and the\n"
+      "median CPU seconds of %d runs%s.\n",
+      runs,
+      against.empty() ? ""
+                      : ", then the same for the zarnook of --against and\n"
+                        "the ratios (instructions, CPU) of this one to it");
+  std::printf("%-27s %9s %7s", "universe", "Minstr", "cpu");
+  if (!against.empty())
+    std::printf("  %9s %7s  %5s %5s", "against", "cpu", "instr", "cpu");
+  std::printf("\n");
+  for (const Kind& kind : kDefaultKinds) {
+    const std::string title = std::string("default ") + kind.name;
+    if (!selected(title.c_str(), only)) continue;
+    generate(kind, 65535, false);
+    benchmarkDefault(title, universePath(kind, 65535, true), against, runs);
+  }
+  if (heavy && selected("default sparse-w7", only)) {
+    if (w7.empty()) generate(kSparseW7, 65535, false);
+    benchmarkDefault("default sparse-w7",
+                     w7.empty() ? universePath(kSparseW7, 65535, true) : w7,
+                     against, runs);
+  }
   rmdir(gScratch.c_str());
   return 0;
 }

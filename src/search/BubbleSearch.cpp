@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "base/Globals.h"
-#include "base/Numbers.h"
 #include "base/Progress.h"
 #include "console/QVRemaps.h"
 
@@ -32,6 +31,9 @@ BubbleSearch::BubbleSearch(const QVSectorArray& table,
       stamp_(size_t(table.count()) + 1, 0) {
   sectors_.resize(limits_.bubbleCapacity());
   if (limits_.maxEntrances == 1) cuts_ = std::make_unique<TwoWayCuts>(map_);
+  if (limits_.bogusBubbles)
+    entered_ =
+        std::make_unique<TwoWayCuts>(map_, TwoWayCuts::Marking::kEnteredOneWay);
 }
 
 namespace {
@@ -45,12 +47,16 @@ constexpr uint32_t kSearchProgressInterval = 10;
 // map; they are fetched this many entrances ahead.
 constexpr uint32_t kFetchAhead = 4;
 
-// WarpCuts costs a few passes over the whole map. It is made once the
-// closures grown so far have drawn in as many sectors as the map has, or
-// one closure has drawn in more than this share of them: on most maps no
-// closure is more than a few dozen sectors, and where one is larger, each
-// can be nearly the whole map, so that one or two cost as much as making
-// it.
+// WarpCuts costs a few passes over the whole map. It is made once one
+// closure has drawn in more than this share of the map's sectors: on most
+// maps no closure is more than a few dozen sectors, and where one is
+// larger, each can be nearly the whole map, so that one or two cost as
+// much as making it. It is made too once the closures that it might have
+// spared have drawn in as many sectors as the map has: those that outgrew
+// their limit, and those that reached another neighbour of their entrance.
+// A closure that closes without reaching one is grown with WarpCuts as
+// well (it only ever answers that one sector reaches another), so on a
+// map of pockets, such as a tree, it would pay nothing.
 constexpr uint32_t kLargeClosureShare = 16;
 
 }  // namespace
@@ -75,22 +81,56 @@ void BubbleSearch::fetchNeighbours(uint16_t e) const {
 bool BubbleSearch::prospectEntrance(uint16_t e) {
   const int n = map_.node(e).outCount;
   if (n == 0 || (n < 2 && !limits_.tunnelEntrance)) return true;
-  pruneByClosures(e);
   const uint32_t everyNeighbour = (1u << n) - 1;
+  const uint32_t barren = entered_ != nullptr ? barrenNeighbours(e) : 0;
+  if (barren == everyNeighbour) return true;
+  pruneByClosures(e, barren);
   // Every attempt keeps some neighbour inside; in the core of the map each
   // of them is usually doomed.
   if (pruning_ && doomedMask_ == everyNeighbour) return true;
   if (limits_.tunnelEntrance) {
     for (int inside = 0; inside < n; ++inside) {
       const uint32_t blocked = everyNeighbour & ~(1u << inside);
+      if (barren >> inside & 1u) continue;
       if (!mustFail(blocked, n) && !tryAttempt(e, blocked)) return false;
     }
     return true;
   }
-  const uint32_t subsetCount = ipow(2, uint32_t(n));
-  for (uint32_t mask = 1; mask <= subsetCount - 2; ++mask)
+  // With several entrances every attempt is grown.
+  if (!pruning_ && barren == 0) {
+    for (uint32_t mask = 1; mask < everyNeighbour; ++mask)
+      if (!tryAttempt(e, mask)) return false;
+    return true;
+  }
+  // The attempts in ascending order of their outside masks are those in
+  // descending order of their inside ones; an attempt with a doomed
+  // neighbour inside must fail, so only the others' inside sets are walked.
+  const uint32_t candidates =
+      pruning_ ? everyNeighbour & ~doomedMask_ : everyNeighbour;
+  for (uint32_t inside = candidates; inside != 0;
+       inside = (inside - 1) & candidates) {
+    if (inside == everyNeighbour || (inside & ~barren) == 0) continue;
+    const uint32_t mask = everyNeighbour & ~inside;
     if (!mustFail(mask, n) && !tryAttempt(e, mask)) return false;
+  }
   return true;
+}
+
+// With /f a growth follows two-way warps alone, from the neighbours of the
+// entrance that it holds inside, so its members lie in their two-way parts
+// without the entrance; it keeps a bubble only when one of its members
+// (the entrance and the bubble's other entrances aside) is entered by a
+// one-way warp from outside. The neighbours (as bits) whose parts hold no
+// such sector are barren: an attempt with only those inside records
+// nothing, with any number of entrances.
+uint32_t BubbleSearch::barrenNeighbours(uint16_t e) {
+  const SearchMap::Node& entrance = map_.node(e);
+  entered_->cutAt(e);
+  uint32_t barren = 0;
+  for (int k = 0; k < entrance.outCount; ++k)
+    if (entrance.out[k] == e || entered_->partOf(entrance.out[k]).marked == 0)
+      barren |= 1u << k;
+  return barren;
 }
 
 // With a single entrance a growth records nothing unless it succeeds, so
@@ -108,12 +148,14 @@ bool BubbleSearch::prospectEntrance(uint16_t e) {
 // does a neighbour that WarpCuts says reaches another: an attempt that puts
 // the one outside and the other inside must fail. That is known at once,
 // and a closure is grown only for a neighbour that some attempt not yet
-// known to fail holds inside. Without this a map with no cut sector at all
-// (a lattice, say) would grow a closure of nearly the whole map for every
-// neighbour of every entrance when bubbles may be that large. A closure
+// known to fail holds inside, and that is not barren (with /f: attempts
+// with only barren neighbours inside are skipped anyway, and a closure is
+// not needed for the others to be right). Without this a map with no cut sector
+// at all (a lattice, say) would grow a closure of nearly the whole map for
+// every neighbour of every entrance when bubbles may be that large. A closure
 // that makes WarpCuts due is cut short, and the entrance pruned again with
 // its help.
-void BubbleSearch::pruneByClosures(uint16_t e) {
+void BubbleSearch::pruneByClosures(uint16_t e, uint32_t barren) {
   const SearchMap::Node& entrance = map_.node(e);
   pruning_ = cuts_ != nullptr;
   for (int k = 0; k < entrance.outCount && pruning_; ++k)
@@ -138,18 +180,20 @@ void BubbleSearch::pruneByClosures(uint16_t e) {
   const uint32_t needed = insideOfLiveAttempts(n);
   doomedMask_ = ((1u << n) - 1) & ~needed;
   for (int k = 0; k < n; ++k) {
-    if (!(needed >> k & 1u)) continue;
+    if (!(needed >> k & 1u) || (barren >> k & 1u)) continue;
     const TwoWayCuts::Part part = cuts_->partOf(entrance.out[k]);
-    if (1 + part.size > limit || part.failing > 0) {
+    if (1 + part.size > limit || part.marked > 0) {
       doomedMask_ |= 1u << k;
       continue;
     }
     closureLimit_ = closureLimit();
+    const uint8_t known = reach_[k];
     const bool grown = growClosure(e, k);
-    closureWork_ += closure_.size();
+    const bool outgrown = !grown && 1 + closure_.size() > closureLimit_;
+    if (outgrown || reach_[k] != known) closureWork_ += closure_.size();
     if (warpCutsDue()) {
       warps_ = std::make_unique<WarpCuts>(map_);
-      pruneByClosures(e);
+      pruneByClosures(e, barren);
       return;
     }
     if (!grown) doomedMask_ |= 1u << k;
@@ -176,7 +220,11 @@ uint64_t BubbleSearch::closureLimit() const {
 }
 
 // The neighbours (as bits) that some attempt of the entrance's n, not yet
-// known to fail, holds inside.
+// known to fail, holds inside. An attempt is not known to fail when its
+// inside set holds, for each of its neighbours, the neighbours that one
+// reaches, and no doomed one: so the smallest such set holding k is
+// everything k reaches through reach_, step after step, and k is needed
+// when that set is not every neighbour and holds none doomed.
 uint32_t BubbleSearch::insideOfLiveAttempts(int n) const {
   const uint32_t everyNeighbour = (1u << n) - 1;
   uint32_t inside = 0;
@@ -185,8 +233,23 @@ uint32_t BubbleSearch::insideOfLiveAttempts(int n) const {
       if (!mustFail(everyNeighbour & ~(1u << k), n)) inside |= 1u << k;
     return inside;
   }
-  for (uint32_t mask = 1; mask < everyNeighbour; ++mask)
-    if (!mustFail(mask, n)) inside |= everyNeighbour & ~mask;
+  uint32_t reached[QVSector::kMaxOutWarps];
+  uint32_t reaching = 0;
+  uint32_t reachedByEach = everyNeighbour;
+  for (int k = 0; k < n; ++k) {
+    reached[k] = reach_[k] | 1u << k;
+    reaching |= reach_[k];
+    reachedByEach &= reached[k];
+  }
+  // In the core of the map each neighbour reaches every other.
+  if (reachedByEach == everyNeighbour) return 0;
+  if (reaching != 0)
+    for (int via = 0; via < n; ++via)
+      for (int k = 0; k < n; ++k)
+        if (reached[k] >> via & 1u) reached[k] |= reached[via];
+  for (int k = 0; k < n; ++k)
+    if (reached[k] != everyNeighbour && (reached[k] & doomedMask_) == 0)
+      inside |= 1u << k;
   return inside;
 }
 
@@ -263,8 +326,8 @@ bool BubbleSearch::mustFail(uint32_t blockedMask, int n) const {
   if (!pruning_) return false;
   const uint32_t inside = ((1u << n) - 1) & ~blockedMask;
   if ((inside & doomedMask_) != 0) return true;
-  for (int k = 0; k < n; ++k)
-    if ((inside >> k & 1u) && (reach_[k] & blockedMask) != 0) return true;
+  for (uint32_t rest = inside; rest != 0; rest &= rest - 1)
+    if ((reach_[__builtin_ctz(rest)] & blockedMask) != 0) return true;
   return false;
 }
 

@@ -44,7 +44,8 @@ class BubbleSearch {
   void fetchNeighbours(uint16_t e) const;
   bool prospectEntrance(uint16_t e);
   bool tryAttempt(uint16_t e, uint32_t blockedMask);
-  void pruneByClosures(uint16_t e);
+  uint32_t barrenNeighbours(uint16_t e);
+  void pruneByClosures(uint16_t e, uint32_t barren);
   uint64_t largeClosure() const;
   bool warpCutsDue() const;
   uint64_t closureLimit() const;
@@ -88,9 +89,12 @@ class BubbleSearch {
   // reach_[k] the other neighbours (as bits) that such a growth must hold
   // too.
   std::unique_ptr<TwoWayCuts> cuts_;
+  // With /f: the two-way parts counting the sectors entered one way.
+  std::unique_ptr<TwoWayCuts> entered_;
   // Made only without /f, and only once closures have proved costly.
   std::unique_ptr<WarpCuts> warps_;
-  uint64_t closureWork_ = 0;   // sectors drawn into closures so far
+  // Sectors drawn so far into closures that WarpCuts might have spared.
+  uint64_t closureWork_ = 0;
   uint64_t closureLimit_ = 0;  // of the closure being grown
   bool pruning_ = false;
   uint32_t doomedMask_ = 0;

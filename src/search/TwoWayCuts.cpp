@@ -14,17 +14,44 @@ bool isTwoWayEdge(const SearchMap::Node& node, uint16_t self, int k) {
 
 }  // namespace
 
-TwoWayCuts::TwoWayCuts(const SearchMap& map)
+TwoWayCuts::TwoWayCuts(const SearchMap& map, Marking marking)
     : map_(map),
+      marking_(marking),
       memory_((sizeof(Node) + sizeof(Frame)) * (size_t(map.count()) + 1)),
       nodes_(static_cast<Node*>(memory_.data())),
       frames_(reinterpret_cast<Frame*>(nodes_ + map.count() + 1)) {
   for (uint32_t s = 0; s <= map.count(); ++s) {
     nodes_[s] = Node();
-    nodes_[s].failing = s > 0 && map.endsGrowth(uint16_t(s)) ? 1 : 0;
+    if (marking == Marking::kEndsGrowth)
+      nodes_[s].marked = s > 0 && map.endsGrowth(uint16_t(s)) ? 1 : 0;
   }
+  if (marking == Marking::kEnteredOneWay) markEnteredOneWay();
   for (uint32_t s = 1; s <= map.count(); ++s)
     if (nodes_[s].found == 0) search(uint16_t(s));
+}
+
+bool TwoWayCuts::isMarked(uint16_t s) const {
+  return marking_ == Marking::kEndsGrowth ? map_.endsGrowth(s)
+                                          : isEnteredOneWay(s);
+}
+
+bool TwoWayCuts::isEnteredOneWay(uint16_t s) const {
+  const SearchMap::Node& node = map_.node(s);
+  const uint16_t* sources = map_.inSources(node);
+  for (uint32_t w = 0; w < node.inCount; ++w) {
+    const SearchMap::Node& source = map_.node(sources[w]);
+    for (int k = 0; k < source.outCount; ++k)
+      if (source.out[k] == s && (source.oneWayMask >> k & 1u)) return true;
+  }
+  return false;
+}
+
+void TwoWayCuts::markEnteredOneWay() {
+  for (uint32_t s = 1; s <= map_.count(); ++s) {
+    const SearchMap::Node& node = map_.node(uint16_t(s));
+    for (int k = 0; k < node.outCount; ++k)
+      if (node.oneWayMask >> k & 1u) nodes_[node.out[k]].marked = 1;
+  }
 }
 
 // An iterative depth-first search from `root` that computes discovery
@@ -59,7 +86,7 @@ void TwoWayCuts::search(uint16_t root) {
       const uint16_t p = nodes_[s].parent;
       nodes_[p].low = std::min(nodes_[p].low, nodes_[s].low);
       nodes_[p].size = uint16_t(nodes_[p].size + nodes_[s].size);
-      nodes_[p].failing = uint16_t(nodes_[p].failing + nodes_[s].failing);
+      nodes_[p].marked = uint16_t(nodes_[p].marked + nodes_[s].marked);
     }
   }
 }
@@ -83,15 +110,14 @@ void TwoWayCuts::cutAt(uint16_t removed) {
   removed_ = removed;
   splitCount_ = 0;
   const Part tree = nodes_[cut.root].subtree();
-  rest_ =
-      Part{tree.size - 1, tree.failing - (map_.endsGrowth(removed) ? 1 : 0)};
+  rest_ = Part{tree.size - 1, tree.marked - (isMarked(removed) ? 1 : 0)};
   for (int k = 0; k < node.outCount; ++k) {
     if (!isTwoWayEdge(node, removed, k)) continue;
     const Node& child = nodes_[node.out[k]];
     if (child.parent != removed || child.low < cut.found) continue;
     splits_[splitCount_++] = Split{child.found, child.subtree()};
     rest_.size -= child.size;
-    rest_.failing -= child.failing;
+    rest_.marked -= child.marked;
   }
 }
 

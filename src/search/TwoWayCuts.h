@@ -9,6 +9,11 @@
 // be found from that entrance. TwoWayCuts answers "how large is t's part
 // once e is removed, and how many of its sectors end a growth" for any e
 // and t after one depth-first pass over the whole graph.
+//
+// With fake bubbles only (/f), a growth follows two-way warps alone, so it
+// stays within the parts of its entrance's inside neighbours, and finds a
+// fake bubble only where one of their sectors is entered by a one-way warp:
+// TwoWayCuts can count those sectors instead.
 #ifndef ZARNOOK_SEARCH_TWOWAYCUTS_H
 #define ZARNOOK_SEARCH_TWOWAYCUTS_H
 
@@ -21,17 +26,22 @@ class SearchMap;
 
 class TwoWayCuts {
  public:
-  explicit TwoWayCuts(const SearchMap& map);
+  // Which sectors a part counts: those that end a growth as soon as it
+  // processes them, or those that some sector enters by a one-way warp.
+  enum class Marking { kEndsGrowth, kEnteredOneWay };
+
+  explicit TwoWayCuts(const SearchMap& map,
+                      Marking marking = Marking::kEndsGrowth);
 
   // Removes sector `removed` (and puts back the one removed before).
   void cutAt(uint16_t removed);
 
   // The sectors connected to t by two-way warps (t included) in the graph
-  // without the removed sector: how many, and how many of them end a
-  // growth. t must not be the removed sector.
+  // without the removed sector: how many, and how many of them are marked.
+  // t must not be the removed sector.
   struct Part {
     uint32_t size;
-    uint32_t failing;
+    uint32_t marked;
   };
   Part partOf(uint16_t t) const;
   // A number naming t's part: two sectors lie in the same part exactly when
@@ -53,14 +63,18 @@ class TwoWayCuts {
     Part part;
   };
 
+  void markEnteredOneWay();
+  bool isMarked(uint16_t s) const;
+  bool isEnteredOneWay(uint16_t s) const;
   void search(uint16_t root);
 
   const SearchMap& map_;
+  const Marking marking_;
 
   // Per sector, together so that one question reads few cache lines: the
   // order of discovery (0 = not yet found), the lowest discovery order
   // reachable from its subtree by one back edge, the size of its subtree
-  // and how many of those end a growth, its parent in the search tree, and
+  // and how many of those are marked, its parent in the search tree, and
   // the root of its tree, whose subtree is the whole tree. There are fewer
   // than 65536 sectors, so every field fits 16 bits; small nodes keep the
   // depth-first pass, which jumps all over the map, in the cache.
@@ -68,11 +82,11 @@ class TwoWayCuts {
     uint16_t found = 0;
     uint16_t low = 0;
     uint16_t size = 1;
-    uint16_t failing = 0;
+    uint16_t marked = 0;
     uint16_t parent = 0;
     uint16_t root = 0;
 
-    Part subtree() const { return Part{size, failing}; }
+    Part subtree() const { return Part{size, marked}; }
   };
   // The split that holds a sector of the removed sector's tree, or -1 when
   // it lies in the rest of that tree.

@@ -22,6 +22,31 @@ struct Exit {
   Sector to;    // a sector outside the bubble
 };
 
+// A way over the map, its start first; empty when there is none. The
+// one-way steps are named by the sectors they leave.
+struct Route {
+  std::vector<Sector> sectors;
+  std::vector<Sector> oneWayFrom;
+};
+
+// How a bubble compares with the earlier report's (see AtlasChanges.h).
+enum class Change { New, Unchanged, Changed };
+
+// One reason why a bubble changed: a heading and the things it lists, as in
+// "members gained: 13, 14"; a warp's reason is all heading.
+struct Reason {
+  std::string heading;
+  std::vector<std::string> items;
+
+  // The heading, then ": " and the items separated by ", " if any.
+  std::string text() const {
+    std::string text = heading;
+    for (size_t i = 0; i < items.size(); ++i)
+      text += (i == 0 ? ": " : ", ") + items[i];
+    return text;
+  }
+};
+
 struct BubbleFacts {
   const report::Bubble* bubble = nullptr;
   // Members and entrances that a detail line shows as "[n]", in the order
@@ -29,9 +54,30 @@ struct BubbleFacts {
   std::vector<Sector> unexplored;
   // In the order of the detail lines.
   std::vector<Exit> exits;
+  // With an earlier report: how it compares, and why it changed.
+  Change change = Change::New;
+  std::vector<Reason> why;
   // Fewest warps from home to the nearest entrance; empty when no entrance
   // can be reached (or there is no map).
   std::optional<int> distance;
+  // With a map (see AtlasRoutes.h): the route from home to the nearest
+  // entrance and the way back from it to home.
+  Route route;
+  Route routeBack;
+};
+
+// A bubble of the earlier report with no counterpart in the new one.
+struct LostBubble {
+  report::Bubble bubble;
+  std::vector<Reason> why;
+};
+
+// What the later map has that the earlier had not, and the other way.
+// Warps are counted one way at a time: a two-way warp is two.
+struct MapChanges {
+  unsigned sectorsExplored = 0;  // explored now and not before
+  unsigned warpsAdded = 0;
+  unsigned warpsRemoved = 0;
 };
 
 // Everything the atlas's outputs show.
@@ -41,6 +87,10 @@ struct Atlas {
   bool hasMap = false;
   uint16_t universe = 0;  // with a map: the universe's size
   uint16_t home = 0;      // with a map: where distances are counted from
+  // With an earlier report (see AtlasChanges.h):
+  bool compared = false;
+  std::vector<LostBubble> lost;          // in its order
+  std::optional<MapChanges> mapChanges;  // with both maps
 };
 
 // The facts of every bubble, in report order. `warpsFromHome` is indexed by

@@ -2,13 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AtlasJsonFields.h"
+
 namespace atlas {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json bubbleJson(const BubbleFacts& facts, bool hasMap) {
+Json bubbleJson(const BubbleFacts& facts, const Atlas& atlas) {
   const report::Bubble& bubble = *facts.bubble;
   Json exits = Json::array();
   for (const Exit& exit : facts.exits)
@@ -19,8 +21,11 @@ Json bubbleJson(const BubbleFacts& facts, bool hasMap) {
                {"unexplored", facts.unexplored},
                {"exits", exits},
                {"bogus", bubble.bogus}};
-  if (hasMap)
+  if (atlas.hasMap) {
     json["distance"] = facts.distance ? Json(*facts.distance) : Json(nullptr);
+    addRouteFields(facts, json);
+  }
+  if (atlas.compared) addChangeFields(facts, json);
   return json;
 }
 
@@ -34,7 +39,8 @@ void writeJson(const Atlas& atlas, std::ostream& out) {
   }
   Json& bubbles = document["bubbles"] = Json::array();
   for (const BubbleFacts& facts : atlas.bubbles)
-    bubbles.push_back(bubbleJson(facts, atlas.hasMap));
+    bubbles.push_back(bubbleJson(facts, atlas));
+  if (atlas.compared) addComparisonFields(atlas, document);
   out << document.dump() << '\n';
 }
 

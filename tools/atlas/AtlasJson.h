@@ -8,6 +8,9 @@
 // Bubbles in report order; "entrances" with the primary entrance first,
 // "members" as the report lists them; "distance" only with a map, null for
 // a bubble that cannot be reached from home.
+//
+// With a map each bubble also has its route, and with an earlier report
+// the document has the comparison: see AtlasJsonFields.h.
 #ifndef ZARNOOK_TOOLS_ATLAS_ATLASJSON_H
 #define ZARNOOK_TOOLS_ATLAS_ATLASJSON_H
 

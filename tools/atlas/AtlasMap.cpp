@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 
 #include "base/AbEnds.h"
 #include "base/Progress.h"
@@ -100,24 +99,6 @@ bool loadMap(const MapFiles& files, QVSectorArray& map, uint16_t& universe,
   const bool sizeKnown = !files.database.empty() || files.universe != 0;
   universe = sizeKnown ? bound : highestNamed(map);
   return true;
-}
-
-std::vector<int> warpsFrom(const QVSectorArray& map, uint16_t home) {
-  std::vector<int> distance(size_t(map.count()) + 1, kUnreachable);
-  if (home == 0 || home > map.count()) return distance;
-  std::deque<uint16_t> queue{home};
-  distance[home] = 0;
-  for (; !queue.empty(); queue.pop_front()) {
-    const QVSector& sector = map.sector(queue.front());
-    const int next = distance[queue.front()] + 1;
-    for (int k = 0; k < sector.outCount(); ++k) {
-      const uint16_t target = sector.outWarp(k).sector;
-      if (distance[target] != kUnreachable) continue;
-      distance[target] = next;
-      queue.push_back(target);
-    }
-  }
-  return distance;
 }
 
 }  // namespace atlas

@@ -1,6 +1,5 @@
 // The map a report came from, for the atlas: read with zarnook's own readers
-// in zarnook's order (database, plot capture, sector data file), and the
-// fewest warps from a home sector to every sector.
+// in zarnook's order (database, plot capture, sector data file).
 #ifndef ZARNOOK_TOOLS_ATLAS_ATLASMAP_H
 #define ZARNOOK_TOOLS_ATLAS_ATLASMAP_H
 
@@ -34,10 +33,8 @@ struct MapFiles {
 bool loadMap(const MapFiles& files, QVSectorArray& map, uint16_t& universe,
              std::string& error);
 
-// kUnreachable, or the fewest warps from `home` to each sector, following
-// warps in their direction only; indexed by sector number (entry 0 unused).
+// A distance where no warps lead (see AtlasRoutes.h).
 constexpr int kUnreachable = -1;
-std::vector<int> warpsFrom(const QVSectorArray& map, uint16_t home);
 
 }  // namespace atlas
 

@@ -61,8 +61,42 @@ Json bubbleData(const BubbleFacts& facts) {
                       facts.distance ? Json(*facts.distance) : Json(nullptr)});
 }
 
-// The data as text that cannot end its script element early ("</" becomes
-// the equivalent JSON escape "<\/"), one bubble to a line.
+// Replaces each '<' with its JSON escape, so that nothing in the data (a
+// report named "x<!--<script>.lst", say) can end the script element early
+// or put the browser's parser into a state where it swallows the page's own
+// script; and the line and paragraph separators, which some parsers take
+// for ends of lines.
+void escapeForScript(std::string& text) {
+  // Each kind of byte is looked for with find (a memchr), so that the
+  // numbers of the bubbles, where neither occurs, cost one quick pass.
+  const size_t none = std::string::npos;
+  size_t less = text.find('<'), wide = text.find('\xE2');
+  if (less == none && wide == none) return;
+  std::string escaped;
+  size_t done = 0;
+  while (less != none || wide != none) {
+    const size_t at = std::min(less, wide);
+    const char* replacement =
+        at == less                                 ? "\\u003c"
+        : text.compare(at, 3, "\xE2\x80\xA8") == 0 ? "\\u2028"
+        : text.compare(at, 3, "\xE2\x80\xA9") == 0 ? "\\u2029"
+                                                   : nullptr;
+    if (replacement != nullptr) {
+      escaped.append(text, done, at - done);
+      escaped += replacement;
+      done = at + (at == less ? 1 : 3);
+    }
+    if (at == less)
+      less = text.find('<', at + 1);
+    else
+      wide = text.find('\xE2', at + 1);
+  }
+  escaped.append(text, done, none);
+  text.swap(escaped);
+}
+
+// The data as JSON that is safe inside a script element, one bubble to a
+// line.
 std::string pageData(const Atlas& atlas) {
   const Json head = {{"report", atlas.reportName},
                      {"universe", atlas.hasMap ? Json(atlas.universe) : Json()},
@@ -77,9 +111,7 @@ std::string pageData(const Atlas& atlas) {
     separator = ",\n";
   }
   text += "]}";
-  for (size_t at = text.find("</"); at != std::string::npos;
-       at = text.find("</", at))
-    text.replace(at, 2, "<\\/");
+  escapeForScript(text);
   return text;
 }
 

@@ -9,15 +9,19 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "AtlasBubbles.h"
+#include "AtlasChanges.h"
 #include "AtlasJson.h"
 #include "AtlasMap.h"
 #include "AtlasPage.h"
+#include "AtlasRoutes.h"
 #include "BubbleReport.h"
 #include "Companion.h"
 #include "base/AbEnds.h"
@@ -43,6 +47,12 @@ const char* const kHelp =
     "  -H, --home=N        count each bubble's distance from sector N\n"
     "                      (default 1; needs a map)\n"
     "  -j, --json          write JSON instead of the page\n"
+    "      --previous=REPORT\n"
+    "                      compare with an earlier report of the universe\n"
+    "                      (needs --json or --changes)\n"
+    "      --previous-db=FILE, --previous-sectors=FILE, --previous-plots=FILE\n"
+    "                      its map, to say why bubbles changed\n"
+    "      --changes       write the comparison as text instead of the page\n"
     "  -o, --output=FILE   write to FILE instead of standard output (- is\n"
     "                      standard output)\n"
     "  -h, --help          show this help and exit\n"
@@ -51,7 +61,8 @@ const char* const kHelp =
     "REPORT is a report written by zarnook; - reads standard input. The map\n"
     "is merged as zarnook merges /b, /w and /s. A bubble's distance is the\n"
     "fewest warps from home to its nearest entrance, one-way warps followed\n"
-    "only forwards.\n"
+    "only forwards, and its route is the first in sector order of the\n"
+    "shortest.\n"
     "\n"
     "Example: zarnook-atlas --sectors sectors.txt -o atlas.html bubbles.lst\n"
     "\n"
@@ -61,6 +72,9 @@ const char* const kHelp =
 
 struct Settings {
   atlas::MapFiles map;
+  std::string previous;  // the earlier report; empty: none
+  atlas::MapFiles previousMap;
+  bool changes = false;
   long home = 1;
   bool homeGiven = false;
   bool json = false;
@@ -73,6 +87,29 @@ std::string fileName(const char* text, const char* what) {
   return text;
 }
 
+// The options without a letter.
+enum { kPrevious = 256, kPreviousDb, kPreviousSectors, kPreviousPlots,
+       kChanges };
+
+// The comparison with an earlier report needs it, an output that shows it,
+// and for its map the later map too.
+void checkComparison(const Settings& settings) {
+  if (settings.previous.empty()) {
+    if (settings.previousMap.any())
+      badUsage("--previous-db, --previous-sectors and --previous-plots need "
+               "--previous");
+    if (settings.changes) badUsage("--changes needs --previous");
+    return;
+  }
+  if (settings.changes && settings.json)
+    badUsage("--changes and --json exclude each other");
+  if (!settings.changes && !settings.json)
+    badUsage("--previous needs --json or --changes");
+  if (settings.previousMap.any() && !settings.map.any())
+    badUsage("the earlier map needs the later one (--db, --sectors or "
+             "--plots)");
+}
+
 Settings readArguments(int argc, char** argv) {
   static const option kOptions[] = {
       {"db", required_argument, nullptr, 'd'},
@@ -82,6 +119,11 @@ Settings readArguments(int argc, char** argv) {
       {"home", required_argument, nullptr, 'H'},
       {"json", no_argument, nullptr, 'j'},
       {"output", required_argument, nullptr, 'o'},
+      {"previous", required_argument, nullptr, kPrevious},
+      {"previous-db", required_argument, nullptr, kPreviousDb},
+      {"previous-sectors", required_argument, nullptr, kPreviousSectors},
+      {"previous-plots", required_argument, nullptr, kPreviousPlots},
+      {"changes", no_argument, nullptr, kChanges},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0}};
@@ -114,6 +156,22 @@ Settings readArguments(int argc, char** argv) {
       case 'o':
         settings.output = fileName(optarg, "output");
         break;
+      case kPrevious:
+        settings.previous = fileName(optarg, "earlier report");
+        break;
+      case kPreviousDb:
+        settings.previousMap.database = fileName(optarg, "earlier database");
+        break;
+      case kPreviousSectors:
+        settings.previousMap.sectorData =
+            fileName(optarg, "earlier sector data");
+        break;
+      case kPreviousPlots:
+        settings.previousMap.plots = fileName(optarg, "earlier plot capture");
+        break;
+      case kChanges:
+        settings.changes = true;
+        break;
       case 'h':
         std::cout << kHelp;
         std::exit(0);
@@ -130,38 +188,67 @@ Settings readArguments(int argc, char** argv) {
     if (settings.map.universe != 0)
       badUsage("--universe needs a map (--db, --sectors or --plots)");
   }
+  checkComparison(settings);
+  settings.previousMap.universe = settings.map.universe;
   settings.report = cli::onlyReport(argc, argv, optind);
   return settings;
 }
 
-// The atlas without a map, or with the map's distances from home.
+// The map named by `files`, read whole, with its universe's size; none
+// when no file is named.
+std::unique_ptr<QVSectorArray> readMap(const atlas::MapFiles& files,
+                                       uint16_t& universe) {
+  if (!files.any()) return nullptr;
+  auto map = std::make_unique<QVSectorArray>();
+  std::string error;
+  if (!atlas::loadMap(files, *map, universe, error)) failure(error);
+  return map;
+}
+
+// The atlas without a map, or with the map's distances and routes.
 atlas::Atlas makeAtlas(const Settings& settings,
-                       const std::vector<report::Bubble>& bubbles) {
+                       const std::vector<report::Bubble>& bubbles,
+                       const QVSectorArray* map, uint16_t universe) {
   atlas::Atlas made;
   made.reportName = settings.report;
-  std::vector<int> warpsFromHome;
-  if (settings.map.any()) {
-    QVSectorArray map;
-    std::string error;
-    if (!atlas::loadMap(settings.map, map, made.universe, error))
-      failure(error);
-    if (settings.home > made.universe)
+  std::optional<atlas::HomeRoutes> routes;
+  if (map != nullptr) {
+    if (settings.home > universe)
       badUsage("home sector " + std::to_string(settings.home) +
-               " is outside the universe of " + std::to_string(made.universe) +
+               " is outside the universe of " + std::to_string(universe) +
                " sectors");
     made.hasMap = true;
+    made.universe = universe;
     made.home = uint16_t(settings.home);
-    warpsFromHome = atlas::warpsFrom(map, made.home);
+    // Only the JSON shows routes so far.
+    routes.emplace(*map, made.home,
+                   settings.json ? atlas::HomeRoutes::Find::kRoutes
+                                 : atlas::HomeRoutes::Find::kDistances);
   }
-  made.bubbles = atlas::describeBubbles(bubbles, warpsFromHome);
+  made.bubbles = atlas::describeBubbles(
+      bubbles, routes ? routes->distancesFromHome() : std::vector<int>());
+  if (routes && settings.json) atlas::addRoutes(*routes, made.bubbles);
   return made;
+}
+
+// Compares the atlas with the earlier report, and with its map when one is
+// named.
+void compareWithPrevious(const Settings& settings, const QVSectorArray* map,
+                         atlas::Atlas& made) {
+  const std::vector<report::Bubble> before = cli::readBubbles(settings.previous);
+  uint16_t universe = 0;
+  const std::unique_ptr<QVSectorArray> mapBefore =
+      readMap(settings.previousMap, universe);
+  atlas::compareWith(before, mapBefore.get(), map, made);
 }
 
 // The whole output is made before anything is written, so that a failure
 // leaves no half-written file behind.
 void writeAtlas(const atlas::Atlas& made, const Settings& settings) {
   std::ostringstream text;
-  if (settings.json)
+  if (settings.changes)
+    atlas::writeChanges(made, settings.previous, text);
+  else if (settings.json)
     atlas::writeJson(made, text);
   else
     atlas::writePage(made, text);
@@ -172,13 +259,17 @@ void writeAtlas(const atlas::Atlas& made, const Settings& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  cli::setProgram("zarnook-atlas");
   // Memory exhaustion ends the run on standard error, since standard
   // output may be the atlas.
-  cli::setProgram("zarnook-atlas");
   DivertOutOfMemory(stderr, "zarnook-atlas:", kFailed);
   std::set_new_handler([] { OutOfMemory(); });
   const Settings settings = readArguments(argc, argv);
   const std::vector<report::Bubble> bubbles = cli::readBubbles(settings.report);
-  writeAtlas(makeAtlas(settings, bubbles), settings);
+  uint16_t universe = 0;
+  const std::unique_ptr<QVSectorArray> map = readMap(settings.map, universe);
+  atlas::Atlas made = makeAtlas(settings, bubbles, map.get(), universe);
+  if (!settings.previous.empty()) compareWithPrevious(settings, map.get(), made);
+  writeAtlas(made, settings);
   return 0;
 }
