@@ -3,9 +3,9 @@
 // registered with Cleanup.
 //
 // Each function prints its fixed text to standard output and exits with its
-// own status; none of them returns. Only the program's edge (main) calls
-// them: the readers and the writer of the map return a Fault instead, which
-// main hands to EndWith, and a companion prints with FaultText.
+// own status; none of them returns. The readers and the writer of the map
+// do not call them: they return a Fault instead, which main hands to
+// EndWith, and which a companion prints with FaultText under its own name.
 //
 //   BadUsage     status 1  usage text, then the line for a usage code
 //   BadSector    status 2  bad data in an input file
