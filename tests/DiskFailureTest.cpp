@@ -137,20 +137,31 @@ TEST(DiskFailure, NewFileThatCannotBeNamedLeavesNothing) {
 }
 
 // Written in place (a file with a second link), a file that cannot be cut
-// or synced fails the commit.
-TEST(DiskFailure, InPlaceRewriteThatCannotBeCutOrSyncedFails) {
-  for (const char* broken : {"truncate", "sync"}) {
-    SCOPED_TRACE(broken);
+// or synced, or a disk that fills, fails the commit.
+TEST(DiskFailure, InPlaceRewriteThatFailsIsTold) {
+  struct Case {
+    const char* what;
+    const char* broken;
+    size_t room;
+  };
+  const Case cases[] = {
+      {"the file cannot be cut", "truncate", size_t(-1)},
+      {"the file cannot be synced", "sync", size_t(-1)},
+      {"the disk is full", "", 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TempDir dir;
     const std::string name = dir.file("map.db");
     testsupport::writeFile(name, kOld);
     ASSERT_EQ(0, ::link(name.c_str(), dir.file("other").c_str()));
     BrokenDisk disk;
-    disk.broken = broken;
+    disk.broken = c.broken;
+    disk.room = c.room;
     FileReplacement replacement(disk);
     ASSERT_TRUE(replacement.open(name));
     ASSERT_FALSE(replacement.byRename());
-    std::fputs("new", replacement.stream());
+    std::fwrite(kNew.data(), 1, kNew.size(), replacement.stream());
     EXPECT_FALSE(replacement.commit());
   }
 }
