@@ -147,6 +147,14 @@ std::string fileErrorText(unsigned long code) {
   }
 }
 
+// The line naming the file `name` and the system's reason `error`; empty
+// when there is no reason.
+std::string reasonText(const char* name, int error) {
+  if (error == 0) return "";
+  const std::string shown = *name == '\0' ? "An empty file name" : name;
+  return shown + ": " + std::strerror(error) + "\n";
+}
+
 [[noreturn]] void endRun(int status) {
   std::fputs(reasonLine.c_str(), stderr);
   cleanUp();
@@ -196,9 +204,7 @@ void BadUsage(const char* data, unsigned long code) {
 }
 
 void CannotOpen(const char* name, unsigned long code) {
-  Fault fault;
-  fault.error = errno;
-  reasonLine = FaultReason(fault, name);
+  reasonLine = reasonText(name, errno);
   BadUsage(name, code);
 }
 
@@ -216,9 +222,7 @@ std::string FaultText(const Fault& fault) {
 }
 
 std::string FaultReason(const Fault& fault, const char* name) {
-  if (fault.error == 0) return "";
-  const std::string shown = *name == '\0' ? "An empty file name" : name;
-  return shown + ": " + std::strerror(fault.error) + "\n";
+  return reasonText(name, fault.error);
 }
 
 void EndWith(const Fault& fault, const char* name) {
