@@ -19,7 +19,7 @@
 
 #include "base/AbEnds.h"
 #include "base/Globals.h"
-#include "base/LargeMemory.h"
+#include "base/Table.h"
 #include "base/MemoryCap.h"
 #include "map/QVSector.h"
 #include "TestSupport.h"
@@ -61,8 +61,14 @@ const Case kCases[] = {
      "\nProspecting potential bubbles with entrance :        \b\b\b\b\b   10"
      "\nOut of memory.\n"},
     // The large tables of a big search, taken from the system directly.
-    {"large array", rlim_t(64) << 20,
-     [] { sink = takeLargeArray<char>(kOneGiB).release(); },
+    {"large table", rlim_t(64) << 20,
+     [] { sink = Table<char>(kOneGiB, TableStart::kUnset).data(); },
+     "\nOut of memory.\n"},
+    {"table brought in at once", rlim_t(64) << 20,
+     [] { sink = Table<char>(kOneGiB, TableStart::kZeroedAtOnce).data(); },
+     "\nOut of memory.\n"},
+    {"zeroed table", rlim_t(64) << 20,
+     [] { sink = Table<char>(kOneGiB, TableStart::kZeroed).data(); },
      "\nOut of memory.\n"},
     {"large vector", rlim_t(64) << 20,
      [] {

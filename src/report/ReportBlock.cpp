@@ -7,7 +7,7 @@
 #include "base/AbEnds.h"
 #include "base/Globals.h"
 #include "base/Numbers.h"
-#include "base/ZeroedTable.h"
+#include "base/Table.h"
 #include "map/QVSector.h"
 #include "search/QVBubble.h"
 
@@ -66,8 +66,8 @@ class DoorStamps {
  public:
   void stamp(const QVBubble& bubble) {
     if (door_.empty()) {
-      door_.assign(kSectorNumbers);
-      backDoor_.assign(kSectorNumbers);
+      door_ = Table<uint32_t>(kSectorNumbers, TableStart::kZeroed);
+      backDoor_ = Table<uint32_t>(kSectorNumbers, TableStart::kZeroed);
     }
     if (++stamp_ == 0) {
       door_.clear();
@@ -82,8 +82,8 @@ class DoorStamps {
 
  private:
   static constexpr size_t kSectorNumbers = size_t(UINT16_MAX) + 1;
-  ZeroedTable<uint32_t> door_;
-  ZeroedTable<uint32_t> backDoor_;
+  Table<uint32_t> door_;
+  Table<uint32_t> backDoor_;
   uint32_t stamp_ = 0;
 };
 

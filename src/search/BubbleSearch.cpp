@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "base/Globals.h"
 #include "base/Progress.h"
@@ -25,6 +26,7 @@ void QVSectorArray::findBubbles(QVBubbleSet& prospects) {
 BubbleSearch::BubbleSearch(const QVSectorArray& table,
                            const SearchLimits& limits, QVBubbleSet& prospects)
     : limits_(limits),
+      rule_(limits),
       table_(table),
       map_(table, limits.avoidUnexplored),
       prospects_(prospects),
@@ -59,6 +61,12 @@ constexpr uint32_t kFetchAhead = 4;
 // map of pockets, such as a tree, it would pay nothing.
 constexpr uint32_t kLargeClosureShare = 16;
 
+#ifdef ZARNOOK_CHECK_PRUNING
+constexpr bool kCheckPruning = true;
+#else
+constexpr bool kCheckPruning = false;
+#endif
+
 }  // namespace
 
 void BubbleSearch::run() {
@@ -83,16 +91,19 @@ bool BubbleSearch::prospectEntrance(uint16_t e) {
   if (n == 0 || (n < 2 && !limits_.tunnelEntrance)) return true;
   const uint32_t everyNeighbour = (1u << n) - 1;
   const uint32_t barren = entered_ != nullptr ? barrenNeighbours(e) : 0;
-  if (barren == everyNeighbour) return true;
+  if (barren == everyNeighbour) return skipEvery(e, n);
   pruneByClosures(e, barren);
   // Every attempt keeps some neighbour inside; in the core of the map each
   // of them is usually doomed.
-  if (pruning_ && doomedMask_ == everyNeighbour) return true;
+  if (pruning_ && doomedMask_ == everyNeighbour) return skipEvery(e, n);
   if (limits_.tunnelEntrance) {
     for (int inside = 0; inside < n; ++inside) {
       const uint32_t blocked = everyNeighbour & ~(1u << inside);
-      if (barren >> inside & 1u) continue;
-      if (!mustFail(blocked, n) && !tryAttempt(e, blocked)) return false;
+      if ((barren >> inside & 1u) || mustFail(blocked, n)) {
+        skip(e, blocked);
+      } else if (!tryAttempt(e, blocked)) {
+        return false;
+      }
     }
     return true;
   }
@@ -104,15 +115,49 @@ bool BubbleSearch::prospectEntrance(uint16_t e) {
   }
   // The attempts in ascending order of their outside masks are those in
   // descending order of their inside ones; an attempt with a doomed
-  // neighbour inside must fail, so only the others' inside sets are walked.
-  const uint32_t candidates =
-      pruning_ ? everyNeighbour & ~doomedMask_ : everyNeighbour;
+  // neighbour inside must fail, so only the others' inside sets are walked
+  // (all of them when the skipped attempts are checked).
+  const uint32_t candidates = pruning_ && !kCheckPruning
+                                  ? everyNeighbour & ~doomedMask_
+                                  : everyNeighbour;
   for (uint32_t inside = candidates; inside != 0;
        inside = (inside - 1) & candidates) {
-    if (inside == everyNeighbour || (inside & ~barren) == 0) continue;
+    if (inside == everyNeighbour) continue;
     const uint32_t mask = everyNeighbour & ~inside;
-    if (!mustFail(mask, n) && !tryAttempt(e, mask)) return false;
+    if ((inside & ~barren) == 0 || mustFail(mask, n)) {
+      skip(e, mask);
+    } else if (!tryAttempt(e, mask)) {
+      return false;
+    }
   }
+  return true;
+}
+
+// An attempt the prunings skip records nothing. Where the skipped attempts
+// are checked (a build with ZARNOOK_CHECK_PRUNING), it is grown all the same,
+// and the run stops at once when it records a bubble: a change to the growth
+// rule has broken a pruning.
+void BubbleSearch::skip(uint16_t e, uint32_t blockedMask) {
+  if (!kCheckPruning) return;
+  const uint32_t before = prospects_.count();
+  if (tryAttempt(e, blockedMask) && prospects_.count() == before) return;
+  std::fprintf(stderr,
+               "zarnook: a pruning skipped the attempt at entrance %u with "
+               "outside mask %#x, which records a bubble\n",
+               unsigned(e), unsigned(blockedMask));
+  std::abort();
+}
+
+// Skips every attempt of the entrance, which has n neighbours; true.
+bool BubbleSearch::skipEvery(uint16_t e, int n) {
+  if (!kCheckPruning) return true;
+  const uint32_t everyNeighbour = (1u << n) - 1;
+  if (limits_.tunnelEntrance) {
+    for (int inside = 0; inside < n; ++inside)
+      skip(e, everyNeighbour & ~(1u << inside));
+    return true;
+  }
+  for (uint32_t mask = 1; mask < everyNeighbour; ++mask) skip(e, mask);
   return true;
 }
 
@@ -206,7 +251,7 @@ uint64_t BubbleSearch::largeClosure() const {
 
 // Whether the closure just grown makes WarpCuts due.
 bool BubbleSearch::warpCutsDue() const {
-  return warps_ == nullptr && !limits_.bogusBubbles &&
+  return warps_ == nullptr && rule_.reachersDrawnIn() &&
          (closureWork_ > map_.count() || closure_.size() > largeClosure());
 }
 
@@ -214,7 +259,7 @@ bool BubbleSearch::warpCutsDue() const {
 // WarpCuts may still be made, it draws in no more than makes it due.
 uint64_t BubbleSearch::closureLimit() const {
   const uint64_t bubble = limits_.bubbleCapacity();
-  if (warps_ != nullptr || limits_.bogusBubbles) return bubble;
+  if (warps_ != nullptr || !rule_.reachersDrawnIn()) return bubble;
   const uint64_t budget = std::min(largeClosure(), map_.count() - closureWork_);
   return std::min(bubble, budget + 1);
 }
@@ -268,15 +313,15 @@ bool BubbleSearch::growClosure(uint16_t e, int k) {
     fetchClosureAhead(i);
     const uint16_t cur = closure_[i];
     const SearchMap::Node& node = map_.node(cur);
-    if (map_.endsGrowth(cur)) return false;
+    if (GrowthRule::endsGrowth(node)) return false;
     for (int w = 0; w < node.outCount; ++w) {
-      if (node.oneWayMask >> w & 1u) continue;
+      if (!GrowthRule::followsOut(node, w)) continue;
       if (!drawIntoClosure(e, k, node.out[w])) return false;
     }
     const uint16_t* sources = map_.inSources(node);
     for (uint32_t w = 0; w < node.inCount; ++w) {
       const uint16_t source = sources[w];
-      if (limits_.bogusBubbles && !isBlocked(source)) continue;
+      if (!rule_.drawsInWarps() && !isBlocked(source)) continue;
       if (!drawIntoClosure(e, k, source)) return false;
     }
   }
@@ -314,7 +359,7 @@ bool BubbleSearch::drawIntoClosure(uint16_t e, int k, uint16_t s) {
       if (entrance.out[j] == s) reach_[k] |= uint8_t(1u << j);
     return true;
   }
-  if (map_.endsGrowth(s)) return false;
+  if (GrowthRule::endsGrowth(map_.node(s))) return false;
   stamp_[s] = attempt_;
   closure_.push_back(s);
   return 1 + closure_.size() <= closureLimit_;
@@ -380,7 +425,7 @@ bool BubbleSearch::traverseBubble() {
     // there are many).
     if (cursor + 1 < memberCount_)
       __builtin_prefetch(map_.inSources(map_.node(sectors_[cursor + 1])));
-    if (map_.node(current).unchartedMember || !addWarps(current)) {
+    if (!addWarps(current)) {
       valid = false;
       break;
     }
@@ -409,14 +454,14 @@ bool BubbleSearch::keep(uint32_t frontier) {
   return !bubble.isBogusIn(table_) || prospects_.add(bubble);
 }
 
-// Draws the neighbours of member `cur` into the bubble. False when the
-// bubble cannot be valid: it would grow past the size limit, reach an
-// uncharted sector, or reach an outside neighbour of the entrance.
+// Processes member `cur` by the growth rule. False when the bubble cannot
+// be valid: the member ends the growth, or the bubble would grow past the
+// size limit or reach an outside neighbour of the entrance.
 bool BubbleSearch::addWarps(uint16_t cur) {
   const SearchMap::Node& node = map_.node(cur);
   const uint32_t limit = limits_.bubbleCapacity();
+  if (GrowthRule::endsGrowth(node)) return false;
   if (memberCount_ + node.outCount > limit) return false;
-  if (node.unchartedOutMask != 0) return false;
   // Locals, so that the stores below need not be assumed to change them.
   // The count is stored back only on success: a failed growth is dropped.
   uint16_t* const members = sectors_.data();
@@ -426,7 +471,7 @@ bool BubbleSearch::addWarps(uint16_t cur) {
   const uint32_t blocked = attempt_ + 1;
   for (int k = 0; k < node.outCount; ++k) {
     const uint16_t t = node.out[k];
-    if (node.oneWayMask >> k & 1u) {
+    if (!GrowthRule::followsOut(node, k)) {
       backDoors_.push_back(cur);
     } else if (stamp[t] != member) {
       if (stamp[t] == blocked) return false;
@@ -437,7 +482,7 @@ bool BubbleSearch::addWarps(uint16_t cur) {
   }
   if (count + node.inCount > limit) return false;
   const uint16_t* sources = map_.inSources(node);
-  const bool flagOnly = limits_.bogusBubbles;
+  const bool flagOnly = !rule_.drawsInWarps();
   for (uint32_t k = 0; k < node.inCount; ++k) {
     const uint16_t source = sources[k];
     if (stamp[source] == member) continue;

@@ -4,9 +4,8 @@
 // For each entrance it chooses which out-warp neighbours lie inside (subset
 // mode: every split leaving at least one neighbour on each side; tunnel
 // mode: one neighbour inside, the rest outside) and grows the bubble
-// breadth-first from the inside ones, across two-way warps out and across
-// every warp in. A growth that reaches an outside neighbour, an uncharted
-// sector or the size limit fails; one that closes on itself is a bubble.
+// breadth-first from the inside ones by the growth rule (GrowthRule). A
+// growth that closes on itself is a bubble.
 // With several entrances allowed, the growth also records the bubbles whose
 // extra entrances are its unprocessed frontier.
 //
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "map/QVSector.h"
+#include "search/GrowthRule.h"
 #include "search/QVBubble.h"
 #include "search/SearchLimits.h"
 #include "search/SearchMap.h"
@@ -44,6 +44,8 @@ class BubbleSearch {
   void fetchNeighbours(uint16_t e) const;
   bool prospectEntrance(uint16_t e);
   bool tryAttempt(uint16_t e, uint32_t blockedMask);
+  void skip(uint16_t e, uint32_t blockedMask);
+  bool skipEvery(uint16_t e, int n);
   uint32_t barrenNeighbours(uint16_t e);
   void pruneByClosures(uint16_t e, uint32_t barren);
   uint64_t largeClosure() const;
@@ -64,6 +66,7 @@ class BubbleSearch {
   bool reportFullSet() const;
 
   const SearchLimits limits_;
+  const GrowthRule rule_;
   const QVSectorArray& table_;  // for the fake-bubble test of /f
   const SearchMap map_;
   QVBubbleSet& prospects_;

@@ -130,12 +130,12 @@ uint16_t* SectorPool::take(uint32_t length, Place& place) {
     const uint32_t next =
         chunks_.empty() ? kFirstChunkLength : std::min(kChunkLength, 2 * size_);
     size_ = std::max(next, length);
-    chunks_.push_back(takeLargeArray<uint16_t>(size_));
+    chunks_.emplace_back(size_, TableStart::kUnset);
     used_ = 0;
   }
   place = Place{uint32_t(chunks_.size() - 1), used_};
   used_ += length;
-  return chunks_.back().get() + place.start;
+  return chunks_.back().data() + place.start;
 }
 
 uint16_t* SectorPool::extend(const Place& place, uint32_t length,
@@ -143,7 +143,7 @@ uint16_t* SectorPool::extend(const Place& place, uint32_t length,
   if (place.chunk + 1 != chunks_.size() || place.start + length != used_ ||
       size_ - used_ < more)
     return nullptr;
-  uint16_t* end = chunks_.back().get() + used_;
+  uint16_t* end = chunks_.back().data() + used_;
   used_ += more;
   return end;
 }

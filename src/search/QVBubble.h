@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "base/LargeMemory.h"
+#include "base/Table.h"
 
 class PhaseProgress;
 class QVSectorArray;
@@ -108,11 +108,11 @@ class SectorPool {
   // one handed out; otherwise keeps it.
   void giveBack(const Place& place, uint32_t length);
   const uint16_t* at(const Place& place) const {
-    return chunks_[place.chunk].get() + place.start;
+    return chunks_[place.chunk].data() + place.start;
   }
 
  private:
-  std::vector<LargeArray<uint16_t>> chunks_;
+  std::vector<Table<uint16_t>> chunks_;
   uint32_t used_ = 0;  // numbers handed out of the last chunk
   uint32_t size_ = 0;  // numbers in the last chunk
 };

@@ -5,8 +5,7 @@
 // reads a sector elsewhere in the large one.
 SearchMap::SearchMap(const QVSectorArray& map, bool avoidUnexplored)
     : count_(map.count()),
-      memory_(sizeof(Node) * (size_t(map.count()) + 1)),
-      nodes_(static_cast<Node*>(memory_.data())) {
+      nodes_(size_t(map.count()) + 1, TableStart::kZeroedAtOnce) {
   // With /a every unexplored sector is uncharted; otherwise a member is
   // uncharted when nothing at all is known of it, and a warp target when
   // it leads nowhere.

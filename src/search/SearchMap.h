@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/TableMemory.h"
+#include "base/Table.h"
 #include "map/QVSector.h"
 
 // What the growth reads of each sector, copied into one compact table so
@@ -39,10 +39,6 @@ class SearchMap {
 
   uint16_t count() const { return count_; }
   const Node& node(uint16_t s) const { return nodes_[s]; }
-  // Whether a growth fails as soon as it processes the sector.
-  bool endsGrowth(uint16_t s) const {
-    return nodes_[s].unchartedMember || nodes_[s].unchartedOutMask != 0;
-  }
   // The sources of the node's in-warps, in list order (inCount of them).
   const uint16_t* inSources(const Node& node) const {
     return node.inCount <= kNearInWarps ? node.nearIn
@@ -51,8 +47,9 @@ class SearchMap {
 
  private:
   uint16_t count_;
-  TableMemory memory_;  // the nodes: one for each sector, and one unused
-  Node* nodes_;
+  // One for each sector, and one unused; 32-byte nodes need the alignment
+  // of a table started at once.
+  Table<Node> nodes_;
   std::vector<uint16_t> farSources_;
 };
 

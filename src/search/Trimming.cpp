@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/LargeMemory.h"
 #include "base/PhaseProgress.h"
-#include "base/ZeroedTable.h"
+#include "base/Table.h"
 #include "search/QVBubble.h"
 
 namespace {
@@ -30,7 +29,9 @@ class HolderIndex {
     uint32_t older;  // the node before, in the same chain
   };
 
-  HolderIndex() : counts_(kSectorNumbers), chains_(kSectorNumbers) {}
+  HolderIndex()
+      : counts_(kSectorNumbers, TableStart::kZeroed),
+        chains_(kSectorNumbers, TableStart::kZeroed) {}
 
   uint32_t holderCount(uint16_t s) const { return counts_[s]; }
 
@@ -94,15 +95,15 @@ class HolderIndex {
   }
   uint32_t newNode() {
     if (used_ % kChunkNodes == 0)
-      chunks_.push_back(takeLargeArray<Node>(kChunkNodes));
+      chunks_.emplace_back(kChunkNodes, TableStart::kUnset);
     return used_++;
   }
 
   // The holder counts apart from the chains: the count of every sector of
   // each bubble visited is read, to choose the one to walk.
-  ZeroedTable<uint32_t> counts_;
-  ZeroedTable<Chain> chains_;
-  std::vector<LargeArray<Node>> chunks_;
+  Table<uint32_t> counts_;
+  Table<Chain> chains_;
+  std::vector<Table<Node>> chunks_;
   uint32_t used_ = 0;
 };
 
@@ -195,7 +196,7 @@ class Survivors {
   uint32_t highest_ = 0;  // the highest sector number of the set
   // Per sector number: mark_[s] == marker_ for the sectors of the bubble
   // being visited.
-  ZeroedTable<uint32_t> mark_;
+  Table<uint32_t> mark_;
   uint32_t marker_ = 0;
   // Per survivor, in the order found: its summary, and where its sector
   // list begins: the sectors it lacks, or its distinct sectors when it has
@@ -222,7 +223,7 @@ Survivors::Survivors(const QVBubbleSet& set, PhaseProgress* progress)
       distinct_(set.heldCount()),
       signature_(set.heldCount()),
       survives_(set.heldCount(), 0),
-      mark_(kSectorNumbers),
+      mark_(kSectorNumbers, TableStart::kZeroed),
       survivorStart_(1, 0),
       hashTable_(16, HashSlot{0, kEmptySlot}) {
   for (uint32_t i = 0; i < set.heldCount(); ++i) countSectors(i);

@@ -2,28 +2,19 @@
 
 #include <algorithm>
 
+#include "search/GrowthRule.h"
 #include "search/SearchMap.h"
-
-namespace {
-
-// The two-way warps of a sector, as out-warp indexes; warps to itself are
-// left out.
-bool isTwoWayEdge(const SearchMap::Node& node, uint16_t self, int k) {
-  return !(node.oneWayMask >> k & 1u) && node.out[k] != self;
-}
-
-}  // namespace
 
 TwoWayCuts::TwoWayCuts(const SearchMap& map, Marking marking)
     : map_(map),
       marking_(marking),
-      memory_((sizeof(Node) + sizeof(Frame)) * (size_t(map.count()) + 1)),
-      nodes_(static_cast<Node*>(memory_.data())),
-      frames_(reinterpret_cast<Frame*>(nodes_ + map.count() + 1)) {
+      nodes_(size_t(map.count()) + 1, TableStart::kZeroedAtOnce),
+      frames_(size_t(map.count()) + 1, TableStart::kUnset) {
   for (uint32_t s = 0; s <= map.count(); ++s) {
     nodes_[s] = Node();
     if (marking == Marking::kEndsGrowth)
-      nodes_[s].marked = s > 0 && map.endsGrowth(uint16_t(s)) ? 1 : 0;
+      nodes_[s].marked =
+          s > 0 && GrowthRule::endsGrowth(map.node(uint16_t(s))) ? 1 : 0;
   }
   if (marking == Marking::kEnteredOneWay) markEnteredOneWay();
   for (uint32_t s = 1; s <= map.count(); ++s)
@@ -31,7 +22,7 @@ TwoWayCuts::TwoWayCuts(const SearchMap& map, Marking marking)
 }
 
 bool TwoWayCuts::isMarked(uint16_t s) const {
-  return marking_ == Marking::kEndsGrowth ? map_.endsGrowth(s)
+  return marking_ == Marking::kEndsGrowth ? GrowthRule::endsGrowth(map_.node(s))
                                           : isEnteredOneWay(s);
 }
 
@@ -41,7 +32,8 @@ bool TwoWayCuts::isEnteredOneWay(uint16_t s) const {
   for (uint32_t w = 0; w < node.inCount; ++w) {
     const SearchMap::Node& source = map_.node(sources[w]);
     for (int k = 0; k < source.outCount; ++k)
-      if (source.out[k] == s && (source.oneWayMask >> k & 1u)) return true;
+      if (source.out[k] == s && GrowthRule::entersOneWay(source, k))
+        return true;
   }
   return false;
 }
@@ -50,7 +42,7 @@ void TwoWayCuts::markEnteredOneWay() {
   for (uint32_t s = 1; s <= map_.count(); ++s) {
     const SearchMap::Node& node = map_.node(uint16_t(s));
     for (int k = 0; k < node.outCount; ++k)
-      if (node.oneWayMask >> k & 1u) nodes_[node.out[k]].marked = 1;
+      if (GrowthRule::entersOneWay(node, k)) nodes_[node.out[k]].marked = 1;
   }
 }
 
@@ -69,7 +61,7 @@ void TwoWayCuts::search(uint16_t root) {
     if (top.next == 0) fetchNeighbours(s);
     if (top.next < node.outCount) {
       const int k = top.next++;
-      if (!isTwoWayEdge(node, s, k)) continue;
+      if (!GrowthRule::joinsParts(node, s, k)) continue;
       const uint16_t t = node.out[k];
       if (nodes_[t].found == 0) {
         nodes_[t].found = nodes_[t].low = ++counter_;
@@ -112,7 +104,7 @@ void TwoWayCuts::cutAt(uint16_t removed) {
   const Part tree = nodes_[cut.root].subtree();
   rest_ = Part{tree.size - 1, tree.marked - (isMarked(removed) ? 1 : 0)};
   for (int k = 0; k < node.outCount; ++k) {
-    if (!isTwoWayEdge(node, removed, k)) continue;
+    if (!GrowthRule::joinsParts(node, removed, k)) continue;
     const Node& child = nodes_[node.out[k]];
     if (child.parent != removed || child.low < cut.found) continue;
     splits_[splitCount_++] = Split{child.found, child.subtree()};

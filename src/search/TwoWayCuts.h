@@ -1,8 +1,8 @@
 // The graph of two-way warps, cut at one sector at a time.
 //
 // A bubble that holds a sector holds everything that sector reaches over
-// two-way warps without passing the entrance, because the search always
-// follows two-way warps, and its growth processes every one of them. So
+// two-way warps without passing the entrance, because the growth rule
+// (GrowthRule) always follows two-way warps, and processes every member. So
 // when that part alone is larger than a bubble may be, or holds a sector
 // that ends a growth as soon as it is processed (an uncharted one, or one
 // with a warp to an uncharted one), no bubble with that sector inside can
@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "base/TableMemory.h"
+#include "base/Table.h"
 #include "map/QVSector.h"
 
 class SearchMap;
@@ -92,10 +92,9 @@ class TwoWayCuts {
   // it lies in the rest of that tree.
   int splitOf(const Node& part) const;
   // The nodes, one for each sector and one unused, and room for the
-  // search's stack.
-  TableMemory memory_;
-  Node* nodes_;
-  Frame* frames_;
+  // search's stack (written before it is read).
+  Table<Node> nodes_;
+  Table<Frame> frames_;
   uint16_t counter_ = 0;
 
   uint16_t removed_ = 0;

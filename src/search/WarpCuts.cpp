@@ -1,6 +1,7 @@
 #include "search/WarpCuts.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "search/SearchMap.h"
 
@@ -10,35 +11,14 @@
 // and the strong parts of the component without its root, are then
 // computed on that compact graph alone. On a large map almost every step
 // goes to an unrelated sector, so the work is mostly waiting for memory:
-// small numbers packed side by side, and one block for every table (a few
-// page faults, not one for each 4 KB), keep that waiting short.
+// small numbers packed side by side keep that waiting short. Each table is
+// its own, and only those read before they are written start zeroed: on
+// the one-way map of 65535 sectors, one block carved by hand for all of
+// them took fewer page faults but zeroed 6 MB in vain (2.6% more
+// instructions, the same time), and a block brought in at once for each
+// table held twice the memory.
 
-namespace {
-
-// Lays arrays out one after another in one block: measured first with no
-// block, then placed in a block of the size measured.
-class Carving {
- public:
-  explicit Carving(void* block) : base_(static_cast<char*>(block)) {}
-
-  template <typename T>
-  T* take(size_t n) {
-    used_ = (used_ + alignof(T) - 1) / alignof(T) * alignof(T);
-    T* const at =
-        base_ == nullptr ? nullptr : reinterpret_cast<T*>(base_ + used_);
-    used_ += n * sizeof(T);
-    return at;
-  }
-  size_t used() const { return used_; }
-
- private:
-  char* base_;
-  size_t used_ = 0;
-};
-
-}  // namespace
-
-// Every table of the construction, in one block.
+// Every table of the construction.
 struct WarpCuts::Tables {
   // Per sector, while the components are found: the order of discovery
   // (0 = not yet found), the low point, 1 + the component once it is
@@ -53,7 +33,8 @@ struct WarpCuts::Tables {
   };
   // Per member of a component, by depth-first number (0 = none): the
   // member's place, and the state of Lengauer and Tarjan's algorithm but
-  // for its forest.
+  // for its forest: the vertices whose semidominator it is form a bucket,
+  // a list threaded through bucketNext.
   struct Vertex {
     uint16_t member, parent, semi, idom, bucketHead, bucketNext;
   };
@@ -73,44 +54,55 @@ struct WarpCuts::Tables {
   struct Split {
     uint16_t found, low, part;
   };
+  // Per vertex, once its dominator tree is known: the size of its subtree,
+  // and the preorder place that its next child will take.
+  struct Placing {
+    uint16_t size, nextChild;
+  };
 
   // Room for a map of `count` sectors with `warps` warps.
-  Tables(Carving& carving, uint32_t count, size_t warps) {
-    const size_t sectors = size_t(count) + 1;
-    nodes = carving.take<Node>(sectors);
-    sector = carving.take<Sector>(sectors);
-    frames = carving.take<Frame>(sectors);
-    stack = carving.take<uint16_t>(sectors);
-    members = carving.take<uint16_t>(sectors);
-    treeParents = carving.take<uint16_t>(sectors);
-    starts = carving.take<uint32_t>(sectors + 1);
-    outStart = carving.take<uint32_t>(sectors + 1);
-    inStart = carving.take<uint32_t>(sectors + 1);
-    outWarps = carving.take<uint16_t>(warps);
-    inWarps = carving.take<uint16_t>(warps);
-    vertices = carving.take<Vertex>(sectors);
-    links = carving.take<Link>(sectors);
-    number = carving.take<uint16_t>(sectors);
-    walk = carving.take<Walk>(sectors);
-    split = carving.take<Split>(sectors);
-  }
+  Tables(uint32_t count, size_t warps)
+      : sectors(size_t(count) + 1),
+        nodes(sectors, TableStart::kZeroedAtOnce),
+        sector(sectors, TableStart::kZeroed),
+        frames(sectors, kUnset),
+        stack(sectors, kUnset),
+        members(sectors, kUnset),
+        treeParents(sectors, kUnset),
+        starts(sectors + 1, kUnset),
+        outStart(sectors + 1, kUnset),
+        inStart(sectors + 1, kUnset),
+        outWarps(warps, kUnset),
+        inWarps(warps, kUnset),
+        vertices(sectors, kUnset),
+        links(sectors, kUnset),
+        placing(sectors, kUnset),
+        number(sectors, kUnset),
+        walk(sectors, kUnset),
+        split(sectors, kUnset) {}
 
-  Node* nodes;
-  Sector* sector;
-  Frame* frames;
-  uint16_t* stack;
-  uint16_t* members;      // grouped by component, each in order of discovery
-  uint16_t* treeParents;  // beside each member: 1 + the place it was found from
-  uint32_t* starts;       // where each component's members begin
-  uint32_t* outStart;     // per place in the current component
-  uint32_t* inStart;
-  uint16_t* outWarps;  // the component's warps, as places
-  uint16_t* inWarps;
-  Vertex* vertices;
-  Link* links;
-  uint16_t* number;  // depth-first number, by place
-  Walk* walk;
-  Split* split;
+  // Only the sectors' table is read before it is written (a sector not yet
+  // found is 0); the others are written first.
+  static constexpr TableStart kUnset = TableStart::kUnset;
+  const size_t sectors;
+  Table<Node> nodes;  // kept by WarpCuts once made
+  Table<Sector> sector;
+  Table<Frame> frames;
+  Table<uint16_t> stack;
+  Table<uint16_t> members;  // grouped by component, each in order of discovery
+  Table<uint16_t> treeParents;  // beside each member: 1 + the place it was
+                                // found from
+  Table<uint32_t> starts;       // where each component's members begin
+  Table<uint32_t> outStart;     // per place in the current component
+  Table<uint32_t> inStart;
+  Table<uint16_t> outWarps;  // the component's warps, as places
+  Table<uint16_t> inWarps;
+  Table<Vertex> vertices;
+  Table<Link> links;
+  Table<Placing> placing;
+  Table<uint16_t> number;  // depth-first number, by place
+  Table<Walk> walk;
+  Table<Split> split;
 };
 
 // The strongly connected components of the map (Tarjan's algorithm, with an
@@ -212,7 +204,7 @@ class WarpCuts::Dominators {
       : map_(map),
         t_(tables),
         component_(component),
-        members_(t_.members + t_.starts[component]),
+        members_(t_.members.data() + t_.starts[component]),
         count_(t_.starts[component + 1] - t_.starts[component]) {
     copyWarps();
   }
@@ -223,9 +215,9 @@ class WarpCuts::Dominators {
     if (along)
       numberInOrderOfDiscovery();
     else
-      number(t_.inStart, t_.inWarps);
-    computeDominators(along ? t_.inStart : t_.outStart,
-                      along ? t_.inWarps : t_.outWarps);
+      number(t_.inStart.data(), t_.inWarps.data());
+    computeDominators(along ? t_.inStart.data() : t_.outStart.data(),
+                      along ? t_.inWarps.data() : t_.outWarps.data());
     place(direction);
   }
 
@@ -233,7 +225,8 @@ class WarpCuts::Dominators {
   // connected components of the component without its root (Tarjan's
   // algorithm again, on the copy of its warps), numbered from 1.
   void splitWithoutRoot() {
-    std::fill(t_.split, t_.split + count_, Tables::Split{0, 0, 0});
+    std::fill(t_.split.data(), t_.split.data() + count_,
+              Tables::Split{0, 0, 0});
     found_ = height_ = parts_ = 0;
     for (uint32_t member = 1; member < count_; ++member)
       if (t_.split[member].found == 0) searchWithoutRoot(member);
@@ -243,7 +236,7 @@ class WarpCuts::Dominators {
   using Vertex = Tables::Vertex;
 
   void searchWithoutRoot(uint32_t from) {
-    Tables::Split* const split = t_.split;
+    Tables::Split* const split = t_.split.data();
     uint32_t depth = 0;
     auto open = [&](uint32_t member) {
       split[member].found = split[member].low = uint16_t(++found_);
@@ -310,7 +303,8 @@ class WarpCuts::Dominators {
   // first; restricted to one component, it is a depth-first search of the
   // component from its root, and the members' places are its numbering.
   void numberInOrderOfDiscovery() {
-    const uint16_t* parents = t_.treeParents + (members_ - t_.members);
+    const uint16_t* parents =
+        t_.treeParents.data() + (members_ - t_.members.data());
     for (uint32_t member = 0; member < count_; ++member) {
       t_.number[member] = uint16_t(member + 1);
       startVertex(member, parents[member]);
@@ -326,7 +320,7 @@ class WarpCuts::Dominators {
   // Numbers the members depth-first from the root (place 0) over the given
   // lists, recording each one's parent in the search tree.
   void number(const uint32_t* start, const uint16_t* next) {
-    std::fill(t_.number, t_.number + count_, uint16_t(0));
+    std::fill(t_.number.data(), t_.number.data() + count_, uint16_t(0));
     uint32_t numbered = 0;
     uint32_t depth = 0;
     auto visit = [&](uint16_t member, uint32_t parent) {
@@ -350,8 +344,8 @@ class WarpCuts::Dominators {
   // dominator decided, or deferred, once its parent's bucket is emptied;
   // the deferred ones are settled in a last pass in depth-first order.
   void computeDominators(const uint32_t* start, const uint16_t* previous) {
-    Vertex* const v = t_.vertices;
-    Tables::Link* const link = t_.links;
+    Vertex* const v = t_.vertices.data();
+    Tables::Link* const link = t_.links.data();
     for (uint32_t w = count_; w >= 2; --w) {
       uint16_t semi = v[w].semi;
       for (uint32_t k = start[v[w].member]; k < start[v[w].member + 1]; ++k)
@@ -384,7 +378,7 @@ class WarpCuts::Dominators {
   // pointed at its grandparent and its label made to cover both steps
   // (path halving), so that later walks are short.
   Tables::Link leastOnPath(uint32_t x) {
-    Tables::Link* const link = t_.links;
+    Tables::Link* const link = t_.links.data();
     Tables::Link least = link[x];
     for (uint32_t y = x; link[y].ancestor != 0;) {
       Tables::Link& here = link[y];
@@ -405,24 +399,21 @@ class WarpCuts::Dominators {
   // Each member's place in the preorder of the tree and its subtree's
   // size; a dominator is always numbered before the vertices it dominates.
   void place(Direction direction) {
-    Vertex* const v = t_.vertices;
-    // Free again by now: the subtree sizes, and where the next child of
-    // each vertex goes.
-    auto size = [v](uint32_t w) -> uint16_t& { return v[w].bucketNext; };
-    auto next = [v](uint32_t w) -> uint16_t& { return v[w].bucketHead; };
-    for (uint32_t w = 1; w <= count_; ++w) size(w) = 1;
+    const Vertex* const v = t_.vertices.data();
+    Tables::Placing* const at = t_.placing.data();
+    for (uint32_t w = 1; w <= count_; ++w) at[w].size = 1;
     for (uint32_t w = count_; w >= 2; --w)
-      size(v[w].idom) = uint16_t(size(v[w].idom) + size(w));
+      at[v[w].idom].size = uint16_t(at[v[w].idom].size + at[w].size);
     for (uint32_t w = 1; w <= count_; ++w) {
       uint32_t order = 0;
       if (w > 1) {
-        order = next(v[w].idom);
-        next(v[w].idom) = uint16_t(order + size(w));
+        order = at[v[w].idom].nextChild;
+        at[v[w].idom].nextChild = uint16_t(order + at[w].size);
       }
-      next(w) = uint16_t(order + 1);
+      at[w].nextChild = uint16_t(order + 1);
       Node& node = t_.nodes[members_[v[w].member]];
       node.order[direction] = uint16_t(order);
-      node.size[direction] = size(w);
+      node.size[direction] = at[w].size;
     }
   }
 
@@ -441,16 +432,11 @@ WarpCuts::WarpCuts(const SearchMap& map) : map_(map) {
   for (uint32_t s = 1; s <= map.count(); ++s)
     warps += std::max<size_t>(map.node(uint16_t(s)).outCount,
                               map.node(uint16_t(s)).inCount);
-  Carving measure(nullptr);
-  const Tables measured(measure, map.count(), warps);
-  memory_ = TableMemory(measure.used());
-  Carving carving(memory_.data());
-  Tables tables(carving, map.count(), warps);
-  nodes_ = tables.nodes;
+  Tables tables(map.count(), warps);
   const Components components(map, tables);
   roots_.resize(components.count());
   for (uint32_t c = 0; c < components.count(); ++c) {
-    const uint16_t* members = tables.members + tables.starts[c];
+    const uint16_t* members = tables.members.data() + tables.starts[c];
     roots_[c] = members[0];
     if (tables.starts[c + 1] - tables.starts[c] < 3) continue;
     Dominators dominators(map, tables, c);
@@ -458,6 +444,7 @@ WarpCuts::WarpCuts(const SearchMap& map) : map_(map) {
     dominators.build(kToRoot);
     dominators.splitWithoutRoot();
   }
+  nodes_ = std::move(tables.nodes);
 }
 
 void WarpCuts::fetchNeighbours(uint16_t s) const {

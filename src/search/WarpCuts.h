@@ -1,9 +1,10 @@
 // The graph of all warps, each followed in its own direction, cut at one
 // sector at a time.
 //
-// Without /f a growth draws in every sector that warps into a member, so a
-// growth that holds sector t holds every sector from which t can be reached
-// without passing the entrance. When an entrance's outside neighbour can
+// Where the growth rule draws in every sector that warps into a member
+// (GrowthRule::reachersDrawnIn: without /f), a growth that holds sector t
+// holds every sector from which t can be reached without passing the
+// entrance. When an entrance's outside neighbour can
 // reach an inside one that way, the attempt must fail. WarpCuts answers
 // "does j reach t once e is removed?" for any e, j and t after a few passes
 // over the whole map, where asking the map itself could mean walking all of
@@ -23,7 +24,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/TableMemory.h"
+#include "base/Table.h"
 
 class SearchMap;
 
@@ -66,8 +67,7 @@ class WarpCuts {
   }
 
   const SearchMap& map_;
-  TableMemory memory_;  // the nodes, and the tables of the construction
-  const Node* nodes_ = nullptr;  // by sector
+  Table<Node> nodes_;            // by sector
   std::vector<uint16_t> roots_;  // by component
 };
 
