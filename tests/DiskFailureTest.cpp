@@ -23,10 +23,22 @@ namespace {
 
 using testsupport::TempDir;
 
+// What a test breaks: the calls named in `broken`, and the room a stream
+// has before a write fails as on a full disk.
+struct Breakage {
+  const char* what;
+  const char* broken;
+  size_t room;
+};
+
 // A disk whose calls named in `broken` fail with `error`, and whose streams
 // take at most `room` bytes before a write fails as on a full disk.
 class BrokenDisk : public Disk {
  public:
+  BrokenDisk() = default;
+  explicit BrokenDisk(const Breakage& breakage)
+      : broken(breakage.broken), room(breakage.room) {}
+
   std::string broken;
   int error = EIO;
   size_t room = size_t(-1);
@@ -88,24 +100,17 @@ const std::string kNew(64 * 1024, 'n');  // beyond the stream's buffer
 // Each failing step of a replacement by rename: commit() fails and the old
 // file is untouched, with nothing beside it.
 TEST(DiskFailure, ReplacementThatFailsLeavesTheOldFileAlone) {
-  struct Case {
-    const char* what;
-    const char* broken;
-    size_t room;
-  };
-  const Case cases[] = {
+  const Breakage cases[] = {
       {"the new file cannot be synced", "sync", size_t(-1)},
       {"the new file cannot take the name", "rename link", size_t(-1)},
       {"the disk is full", "", 1000},
   };
-  for (const Case& c : cases) {
+  for (const Breakage& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     const std::string name = dir.file("map.db");
     testsupport::writeFile(name, kOld);
-    BrokenDisk disk;
-    disk.broken = c.broken;
-    disk.room = c.room;
+    BrokenDisk disk(c);
     {
       FileReplacement replacement(disk);
       ASSERT_TRUE(replacement.open(name));
@@ -139,25 +144,18 @@ TEST(DiskFailure, NewFileThatCannotBeNamedLeavesNothing) {
 // Written in place (a file with a second link), a file that cannot be cut
 // or synced, or a disk that fills, fails the commit.
 TEST(DiskFailure, InPlaceRewriteThatFailsIsTold) {
-  struct Case {
-    const char* what;
-    const char* broken;
-    size_t room;
-  };
-  const Case cases[] = {
+  const Breakage cases[] = {
       {"the file cannot be cut", "truncate", size_t(-1)},
       {"the file cannot be synced", "sync", size_t(-1)},
       {"the disk is full", "", 1000},
   };
-  for (const Case& c : cases) {
+  for (const Breakage& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     const std::string name = dir.file("map.db");
     testsupport::writeFile(name, kOld);
     ASSERT_EQ(0, ::link(name.c_str(), dir.file("other").c_str()));
-    BrokenDisk disk;
-    disk.broken = c.broken;
-    disk.room = c.room;
+    BrokenDisk disk(c);
     FileReplacement replacement(disk);
     ASSERT_TRUE(replacement.open(name));
     ASSERT_FALSE(replacement.byRename());
