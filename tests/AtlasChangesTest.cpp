@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "AtlasChanges.h"
+#include "AtlasCsv.h"
 #include "BubbleReport.h"
 #include "TestSupport.h"
 
@@ -103,6 +104,77 @@ TEST(AtlasChanges, JsonWithEveryBubblesChangeTheLostAndTheMap) {
   EXPECT_EQ(0, run.status);
   EXPECT_EQ("", run.err + run.out);
   EXPECT_EQ(contents(fixture("changes.json")), contents(dir.file("changes.json")));
+}
+
+// The CSV of the comparison carries the JSON's change and why for each
+// bubble, and a row for each lost bubble.
+TEST(AtlasChanges, CsvWithEveryBubblesChangeAndTheLost) {
+  TempDir dir;
+  searchBoth(dir);
+  std::vector<std::string> args = kBothMaps;
+  args.insert(args.end(), {"--home", "2", "--csv", "after.lst"});
+  const RunResult run = runAtlas(dir, args);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("", run.err);
+  std::istringstream rows(run.out);
+  std::string row;
+  std::vector<std::string> ends;
+  for (std::getline(rows, row); std::getline(rows, row);) {
+    ASSERT_EQ('\r', row.back());
+    row.pop_back();
+    // The change and why: after the twelfth comma (why may hold commas).
+    size_t at = 0;
+    for (int i = 0; i < 12; ++i) at = row.find(',', at) + 1;
+    ends.push_back(row.substr(at));
+  }
+  EXPECT_EQ(std::vector<std::string>(
+                {"changed,entrances lost: 74; members gained: 74; warp 74 \u2013 "
+                 "7 gone: at an entrance",
+                 "unchanged,",
+                 "changed,members gained: 34; back doors gained: 31; real "
+                 "exits gained: 31 \u2192 7; sectors now explored: 32; warp 31 "
+                 "\u2192 7 found: a real exit; warp 33 \u2013 34 found: inside "
+                 "the bubble",
+                 "new,warp 90 \u2192 3 found: beyond a real exit",
+                 "changed,members lost: 47; warp 46 \u2013 47 gone: inside the "
+                 "bubble",
+                 "new,warp 10 \u2013 50 found: inside the bubble; warp 50 "
+                 "\u2013 51 found: inside the bubble",
+                 "new,warp 12 \u2013 60 found: inside the bubble; warp 56 "
+                 "\u2192 3 gone: a real exit",
+                 "changed,entrances gained: 60; members lost: 60; back doors "
+                 "lost: 56; real exits lost: 56 \u2192 3; warp 60 \u2013 12 "
+                 "found: a second way in; warp 56 \u2192 3 gone: a real exit",
+                 "lost,warp 42 \u2013 8 found: a second way in",
+                 "lost,warp 31 \u2192 7 found: at an entrance; warp 7 \u2013 "
+                 "74 gone: inside the bubble"}),
+            ends);
+  EXPECT_NE(std::string::npos,
+            run.out.find("\r\n70 7,71 72 73 74,,,,,,,,,,,lost,"));
+}
+
+// A reason listing several sectors holds commas, and a field holding
+// one is quoted, as RFC 4180 has it; a lost bubble's row has its reasons
+// too.
+TEST(AtlasChanges, CsvQuotesReasonsThatHoldCommas) {
+  report::Bubble bubble;
+  bubble.entrances = {10};
+  bubble.members = {11, 13, 14};
+  atlas::Atlas made;
+  made.compared = true;
+  atlas::BubbleFacts facts;
+  facts.bubble = &bubble;
+  facts.change = atlas::Change::Changed;
+  facts.why = {{"members gained", {"13", "14"}}, {"now bogus", {}}};
+  made.lost.push_back({bubble, {{"members lost", {"11", "12"}}}});
+  std::ostringstream out;
+  atlas::CsvWriter writer(made, out);
+  writer.add(facts);
+  writer.finish();
+  EXPECT_EQ("entrances,members,backDoors,unexplored,exits,bogus,change,why\r\n"
+            "10,11 13 14,,,,false,changed,\"members gained: 13, 14; now bogus\"\r\n"
+            "10,11 13 14,,,,,lost,\"members lost: 11, 12\"\r\n",
+            out.str());
 }
 
 TEST(AtlasChanges, ABubbleComparedWithItselfIsUnchanged) {
@@ -233,6 +305,38 @@ TEST(AtlasChanges, MatchesByEntrancesThenByTheLargestShare) {
   }
 }
 
+// The earlier report and its map are inputs too: an output that is one of
+// them is refused before anything is written, whatever the output's kind.
+TEST(AtlasChanges, RefusesToWriteOverTheEarlierReportOrMap) {
+  TempDir dir;
+  searchBoth(dir);
+  testsupport::writeFile(dir.file("old.txt"), contents(fixture("before.txt")));
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{"-o", "before.lst"}, "the output before.lst is the earlier report before.lst"},
+      {{"--json", "-o", "before.lst"}, "the output before.lst is the earlier report"},
+      {{"--csv", "-o", "old.txt"},
+       "the output old.txt is the earlier sector data file old.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args = {"--universe", "100", "--sectors",
+                                     fixture("after.txt"), "--previous",
+                                     "before.lst", "--previous-sectors", "old.txt"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("after.lst");
+    const RunResult run = runAtlas(dir, args);
+    EXPECT_EQ(2, run.status);
+    EXPECT_NE(std::string::npos, run.err.find(c.message)) << run.err;
+    EXPECT_EQ(contents(fixture("before.txt")), contents(dir.file("old.txt")));
+    EXPECT_EQ(std::vector<std::string>({"after.lst", "before.lst", "old.txt"}),
+              dir.listing());
+  }
+}
+
 TEST(AtlasChanges, RefusesAComparisonItCannotMake) {
   struct Case {
     std::vector<std::string> args;
@@ -240,9 +344,10 @@ TEST(AtlasChanges, RefusesAComparisonItCannotMake) {
   };
   const std::vector<Case> cases = {
       {{"--changes"}, "--changes needs --previous"},
-      {{"--previous", "before.lst"}, "--previous needs --json or --changes"},
       {{"--previous", "before.lst", "--changes", "--json"},
        "--changes and --json exclude each other"},
+      {{"--previous", "before.lst", "--changes", "--csv"},
+       "--changes and --csv exclude each other"},
       {{"--previous-sectors", fixture("before.txt"), "--json"},
        "--previous-db, --previous-sectors and --previous-plots need --previous"},
       {{"--previous", "before.lst", "--previous-db", "old.db", "--changes"},

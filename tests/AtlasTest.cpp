@@ -8,6 +8,10 @@
 // 1000-sector database with its plot captures.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <deque>
 #include <map>
@@ -322,9 +326,15 @@ TEST(AtlasInput, WarnsOfTabsAsZarnookDoes) {
       {"--universe", "5000", "--sectors", "tabs.txt", "-o", "page.html", path});
   EXPECT_EQ(0, atlas.status);
   // zarnook's warning is its first line; the second says that /u without
-  // /b saved nothing.
+  // /b saved nothing. The atlas's second line is its own: sector 1's warp
+  // to 2 is not in the sample's report, whose bubble 31 holds sector 1.
   const std::string warning = zarnook.err.substr(0, zarnook.err.find('\n') + 1);
-  EXPECT_EQ("zarnook-atlas" + warning.substr(7), atlas.err);
+  EXPECT_EQ("zarnook-atlas" + warning.substr(7),
+            atlas.err.substr(0, atlas.err.find('\n') + 1));
+  EXPECT_NE(std::string::npos,
+            atlas.err.find("the map links 1 bubble of " + path +
+                           " to the outside"))
+      << atlas.err;
   EXPECT_EQ(std::vector<std::string>({"bubbles.lst", "page.html", "tabs.txt"}),
             dir.listing());
 }
@@ -408,6 +418,239 @@ TEST(AtlasPage, IsWrittenToStandardOutputOrTheNamedFile) {
   EXPECT_EQ(out.out, dash.out);
   EXPECT_EQ(std::vector<std::string>({"atlas.html", "bubbles.lst"}),
             dir.listing());
+}
+
+// An output that is one of the inputs, by its own name, through a link or
+// as standard input, is refused with status 2 before anything is written:
+// every file keeps its bytes and nothing is added to the directory.
+TEST(AtlasOutput, RefusesToWriteOverAnInput) {
+  TempDir dir;
+  const std::string path = sampleReport(dir);
+  std::string sectors;
+  ASSERT_TRUE(testsupport::readFile(kSectors, sectors));
+  testsupport::writeFile(dir.file("s.txt"), sectors);
+  ASSERT_EQ(0, symlink("bubbles.lst", dir.file("link.lst").c_str()));
+  std::string reportBytes;
+  ASSERT_TRUE(testsupport::readFile(path, reportBytes));
+  struct Case {
+    std::string command;
+    const char* message;
+  };
+  const std::string atlas = std::string("'") + ZARNOOK_ATLAS_BINARY + "'";
+  const std::vector<Case> cases = {
+      {atlas + " -o bubbles.lst bubbles.lst",
+       "the output bubbles.lst is the report bubbles.lst"},
+      {atlas + " --sectors s.txt -o s.txt bubbles.lst",
+       "the output s.txt is the sector data file s.txt"},
+      {atlas + " --json --plots s.txt --output=./s.txt bubbles.lst",
+       "the output ./s.txt is the plot capture s.txt"},
+      {atlas + " --csv -o link.lst bubbles.lst",
+       "the output link.lst is the report bubbles.lst"},
+      {atlas + " -o bubbles.lst - < link.lst",
+       "the output bubbles.lst is the report read from standard input"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const RunResult run =
+        testsupport::runCommand(dir.path(), "/bin/sh", {"-c", c.command});
+    EXPECT_EQ(2, run.status);
+    EXPECT_EQ(0u, run.err.find(std::string("zarnook-atlas: ") + c.message +
+                               "; it would be lost\n"))
+        << run.err;
+    EXPECT_EQ("", run.out);
+    std::string text;
+    ASSERT_TRUE(testsupport::readFile(path, text));
+    EXPECT_TRUE(text == reportBytes);
+    ASSERT_TRUE(testsupport::readFile(dir.file("s.txt"), text));
+    EXPECT_TRUE(text == sectors);
+    EXPECT_EQ(std::vector<std::string>({"bubbles.lst", "link.lst", "s.txt"}),
+              dir.listing());
+  }
+}
+
+// A write beyond the file-size limit fails as any failed write does: a
+// message, status 1, no partial file, and an older file as it was.
+TEST(AtlasOutput, FileSizeLimitLeavesNoPartialPage) {
+  TempDir dir;
+  sampleReport(dir);
+  const std::string command = std::string("ulimit -f 10; exec '") +
+                              ZARNOOK_ATLAS_BINARY + "' --sectors '" +
+                              kSectors + "' -o ";
+  for (const char* old : {"", "the old page\n"}) {
+    SCOPED_TRACE(*old == '\0' ? "new page" : "old page");
+    if (*old != '\0') testsupport::writeFile(dir.file("lim.html"), old);
+    const RunResult run = testsupport::runCommand(
+        dir.path(), "/bin/sh", {"-c", command + "lim.html bubbles.lst"});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("zarnook-atlas: cannot write lim.html: File too large\n",
+              run.err);
+    std::string left;
+    if (*old == '\0') {
+      EXPECT_EQ(std::vector<std::string>{"bubbles.lst"}, dir.listing());
+    } else {
+      ASSERT_TRUE(testsupport::readFile(dir.file("lim.html"), left));
+      EXPECT_EQ(old, left);
+      EXPECT_EQ(std::vector<std::string>({"bubbles.lst", "lim.html"}),
+                dir.listing());
+    }
+  }
+}
+
+// An interrupt or a termination while the atlas is being written leaves
+// the old output as it was and no temporary file: the report is a FIFO
+// that nobody writes, so the run waits with its output open.
+TEST(AtlasOutput, SignalsLeaveNoLitter) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempDir dir;
+    ASSERT_EQ(0, mkfifo(dir.file("r.lst").c_str(), 0600));
+    testsupport::writeFile(dir.file("atlas.json"), "old\n");
+    const int status = testsupport::signalWhenFileAppears(
+        dir.path(), ZARNOOK_ATLAS_BINARY, {"--json", "-o", "atlas.json", "r.lst"},
+        ".zarnook-", signal, "out.txt", "err.txt");
+    EXPECT_EQ(128 + signal, status);
+    std::string text;
+    ASSERT_TRUE(testsupport::readFile(dir.file("err.txt"), text));
+    EXPECT_EQ("zarnook-atlas: interrupted; nothing written\n", text);
+    ASSERT_TRUE(testsupport::readFile(dir.file("atlas.json"), text));
+    EXPECT_EQ("old\n", text);
+    EXPECT_EQ(std::vector<std::string>(
+                  {"atlas.json", "err.txt", "out.txt", "r.lst"}),
+              dir.listing());
+  }
+}
+
+// A report of another, larger universe than the map's ends the run with
+// the first sector beyond it, before anything is written.
+TEST(AtlasMap, SectorBeyondTheUniverseEndsTheRun) {
+  TempDir dir;
+  const std::string path = sampleReport(dir);
+  for (const char* format : {"--json", "--csv", "--home=7"}) {
+    SCOPED_TRACE(format);
+    const RunResult run = runAtlas(
+        dir.path(), {format, "--db", kExamples + "/sample.db", path});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("zarnook-atlas: " + path +
+                  ":1: bubble 1 names sector 3181, beyond the map's universe "
+                  "of 1000 sectors\n",
+              run.err);
+    EXPECT_EQ("", run.out);
+  }
+  const RunResult file = runAtlas(
+      dir.path(), {"--db", kExamples + "/sample.db", "-o", "a.html", path});
+  EXPECT_EQ(1, file.status);
+  EXPECT_NE(std::string::npos, file.err.find("beyond the map's universe of 1000"))
+      << file.err;
+  EXPECT_EQ(std::vector<std::string>{"bubbles.lst"}, dir.listing());
+}
+
+// The sample map with one more warp: 747, a member of the first bubble,
+// to 5, outside it. The map then disagrees with that bubble alone, which
+// the JSON, the CSV and the page's data mark, with one warning.
+TEST(AtlasMap, BubblesTheMapDisagreesWithAreMarked) {
+  TempDir dir;
+  sampleReport(dir);
+  std::string sectors;
+  ASSERT_TRUE(testsupport::readFile(kSectors, sectors));
+  testsupport::writeFile(dir.file("newer.txt"), sectors + "747 5\n");
+  const std::string warning =
+      "zarnook-atlas: warning: the map links 1 bubble of bubbles.lst to the "
+      "outside by warps the report does not show, first bubble 1 (7-sector "
+      "bubble with entrance at 48); the atlas marks it\n";
+  for (const char* map : {"sample", "newer.txt"}) {
+    SCOPED_TRACE(map);
+    const bool newer = std::string(map) == "newer.txt";
+    const std::string mapPath = newer ? map : kSectors;
+    const RunResult asJson =
+        runAtlas(dir.path(), {"--json", "--sectors", mapPath, "bubbles.lst"});
+    EXPECT_EQ(0, asJson.status);
+    EXPECT_EQ(newer ? warning : "", asJson.err);
+    const json bubbles = json::parse(asJson.out)["bubbles"];
+    ASSERT_EQ(44u, bubbles.size());
+    for (size_t i = 0; i < bubbles.size(); ++i)
+      EXPECT_EQ(newer && i == 0, bubbles[i]["mapDisagrees"].get<bool>()) << i;
+
+    const RunResult csv =
+        runAtlas(dir.path(), {"--csv", "--sectors", mapPath, "bubbles.lst"});
+    EXPECT_EQ(newer ? warning : "", csv.err);
+    std::istringstream rows(csv.out);
+    std::string row;
+    std::getline(rows, row);
+    std::getline(rows, row);
+    EXPECT_EQ(std::string("48,3181 2768 4579 1151 834 2039 747,,,,false,15,") +
+                  (newer ? "true" : "false") + ",",
+              row.substr(0, row.find(',', row.find("15,") + 3) + 1));
+
+    const RunResult page =
+        runAtlas(dir.path(), {"--sectors", mapPath, "bubbles.lst"});
+    EXPECT_EQ(newer ? warning : "", page.err);
+    const std::string first = "\n[[48],";
+    const size_t at = page.out.find(first);
+    ASSERT_NE(std::string::npos, at);
+    const std::string line = page.out.substr(at + 1, page.out.find('\n', at + 1) - at - 1);
+    EXPECT_EQ(newer ? "15,1]," : "15,0],", line.substr(line.size() - 6)) << line;
+  }
+}
+
+// CSV holds the JSON's fields, one row a bubble, lists joined by spaces.
+TEST(AtlasCsv, RowsHoldTheJsonFields) {
+  TempDir dir;
+  testsupport::writeFile(dir.file("exit.lst"), kExitReport);
+  const RunResult plain = runAtlas(dir.path(), {"--csv", "exit.lst"});
+  EXPECT_EQ(0, plain.status) << plain.err;
+  EXPECT_EQ("entrances,members,backDoors,unexplored,exits,bogus\r\n"
+            "10,11 12 13,11 12,12,12>30,false\r\n",
+            plain.out);
+  const std::string path = sampleReport(dir);
+  const json atlas = atlasJson(dir, {"--sectors", kSectors, path});
+  const RunResult csv = runAtlas(dir.path(), {"--csv", "--sectors", kSectors, path});
+  EXPECT_EQ(0, csv.status) << csv.err;
+  auto joined = [](const json& list) {
+    std::string text;
+    for (const json& item : list)
+      text += (text.empty() ? "" : " ") +
+              (item.is_object() ? std::to_string(item["from"].get<int>()) + ">" +
+                                      std::to_string(item["to"].get<int>())
+                                : std::to_string(item.get<int>()));
+    return text;
+  };
+  std::string expected = "entrances,members,backDoors,unexplored,exits,bogus,"
+                         "distance,mapDisagrees,route,routeOneWay,routeBack,"
+                         "routeBackOneWay\r\n";
+  // A route's null is an empty field.
+  auto route = [&](const json& list) {
+    return list.is_null() ? std::string() : joined(list);
+  };
+  bool oneWaySeen = false;
+  for (const json& b : atlas["bubbles"]) {
+    expected += joined(b["entrances"]) + "," + joined(b["members"]) + "," +
+                joined(b["backDoors"]) + "," + joined(b["unexplored"]) + "," +
+                joined(b["exits"]) + "," + (b["bogus"].get<bool>() ? "true" : "false") +
+                "," + (b["distance"].is_null() ? "" : std::to_string(b["distance"].get<int>())) +
+                ",false," + route(b["route"]) + "," + route(b["routeOneWay"]) +
+                "," + route(b["routeBack"]) + "," + route(b["routeBackOneWay"]) +
+                "\r\n";
+    oneWaySeen = oneWaySeen || !route(b["routeBackOneWay"]).empty();
+  }
+  EXPECT_TRUE(oneWaySeen);  // the sample's ways back take one-way steps
+  EXPECT_EQ(expected, csv.out);
+}
+
+// JSON and CSV are written as the report is read: a report of some 60 MB
+// of small bubbles takes them no more memory than a small one would.
+TEST(AtlasOutput, JsonAndCsvMemoryDoesNotGrowWithTheReport) {
+  TempDir dir;
+  const std::string path = sampleReport(dir);
+  std::string block;
+  ASSERT_TRUE(testsupport::readFile(path, block));
+  testsupport::writeRepeated(dir.file("large.lst"), block, 2000);
+  for (const char* format : {"--json", "--csv"}) {
+    SCOPED_TRACE(format);
+    const RunResult run = runAtlas(
+        dir.path(), {format, "--sectors", kSectors, "-o", "out", "large.lst"});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_LT(run.peakKilobytes, testsupport::kStreamingBoundKilobytes);
+  }
 }
 
 }  // namespace

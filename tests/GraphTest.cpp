@@ -11,6 +11,12 @@
 // one with a one-way warp out of the bubble, two with one-way warps only to
 // other members, two of them unexplored.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <utility>
 
 #include <algorithm>
 #include <sstream>
@@ -610,6 +616,162 @@ TEST(ReportReader, EmptyReportHoldsNoBubble) {
   report::ReportError error;
   EXPECT_TRUE(report::readReport(in, bubbles, error));
   EXPECT_TRUE(bubbles.empty());
+}
+
+// Writes the sample's report (44 bubbles) into `dir` as bubbles.lst.
+void sampleReport(const TempDir& dir) {
+  const RunResult search = testsupport::runProgram(
+      dir.path(), {"/m6", "/x25", "/n5000",
+                   "/s" + std::string(ZARNOOK_EXAMPLES_DIR) + "/sectors.txt",
+                   "/obubbles.lst"});
+  ASSERT_EQ(0, search.status);
+}
+
+// An output that is the report, by its own name, through a link or as
+// standard input, is refused with status 2 before anything is written.
+TEST(GraphOutput, RefusesToWriteOverTheReport) {
+  TempDir dir;
+  const std::string report = fixture("small.lst");
+  testsupport::writeFile(dir.file("small.lst"), report);
+  ASSERT_EQ(0, symlink("small.lst", dir.file("link.dot").c_str()));
+  const std::string graph = std::string("'") + ZARNOOK_GRAPH_BINARY + "'";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {graph + " -o small.lst small.lst", "the report small.lst"},
+      {graph + " --largest -o link.dot small.lst", "the report small.lst"},
+      {graph + " --output=small.lst - < small.lst",
+       "the report read from standard input"},
+      {graph + " --split . small.lst > /dev/null; " + graph +
+           " --split . index.html",
+       "the report index.html"},
+      {graph + " --split . bubble-0002.dot", "the report bubble-0002.dot"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    const RunResult run =
+        testsupport::runCommand(dir.path(), "/bin/sh", {"-c", c.first});
+    EXPECT_EQ(2, run.status);
+    EXPECT_NE(std::string::npos, run.err.find(" is " + c.second +
+                                              "; it would be lost\n"))
+        << run.err;
+    std::string text;
+    ASSERT_TRUE(testsupport::readFile(dir.file("small.lst"), text));
+    EXPECT_TRUE(text == report);
+  }
+}
+
+// A write beyond the file-size limit fails as any failed write does: a
+// message, status 1, and an older file as it was.
+TEST(GraphOutput, FileSizeLimitLeavesTheOldGraph) {
+  TempDir dir;
+  sampleReport(dir);
+  testsupport::writeFile(dir.file("lim.dot"), "old\n");
+  const RunResult run = testsupport::runCommand(
+      dir.path(), "/bin/sh",
+      {"-c", std::string("ulimit -f 10; exec '") + ZARNOOK_GRAPH_BINARY +
+                 "' -o lim.dot bubbles.lst"});
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("zarnook-graph: cannot write lim.dot: File too large\n", run.err);
+  std::string left;
+  ASSERT_TRUE(testsupport::readFile(dir.file("lim.dot"), left));
+  EXPECT_EQ("old\n", left);
+  EXPECT_EQ(std::vector<std::string>({"bubbles.lst", "lim.dot"}), dir.listing());
+}
+
+// An interrupt or a termination while the graph is being written leaves no
+// temporary file: the report is a FIFO that nobody writes.
+TEST(GraphOutput, SignalsLeaveNoLitter) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempDir dir;
+    ASSERT_EQ(0, mkfifo(dir.file("r.lst").c_str(), 0600));
+    const int status = testsupport::signalWhenFileAppears(
+        dir.path(), ZARNOOK_GRAPH_BINARY, {"-o", "graph.dot", "r.lst"},
+        ".zarnook-", signal, "out.txt", "err.txt");
+    EXPECT_EQ(128 + signal, status);
+    std::string text;
+    ASSERT_TRUE(testsupport::readFile(dir.file("err.txt"), text));
+    EXPECT_EQ("zarnook-graph: interrupted; nothing written\n", text);
+    EXPECT_EQ(std::vector<std::string>({"err.txt", "out.txt", "r.lst"}),
+              dir.listing());
+  }
+}
+
+// The graph is written as the report is read: a report of some 60 MB of
+// small bubbles takes it no more memory than a small one would.
+TEST(GraphOutput, MemoryDoesNotGrowWithTheReport) {
+  TempDir dir;
+  sampleReport(dir);
+  std::string block;
+  ASSERT_TRUE(testsupport::readFile(dir.file("bubbles.lst"), block));
+  testsupport::writeRepeated(dir.file("large.lst"), block, 2000);
+  const RunResult run = runGraph(dir.path(), {"-o", "large.dot", "large.lst"});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_LT(run.peakKilobytes, testsupport::kStreamingBoundKilobytes);
+}
+
+// The overview: one graph per bubble, each the graph of that bubble alone,
+// and an index that shows their drawings in report order; dot draws them
+// all in one run.
+TEST(GraphOverview, SplitWritesOneGraphPerBubbleAndAnIndex) {
+  TempDir dir;
+  const RunResult run =
+      runGraph(dir.path(), {"--split", "pictures", kFixtures + "/small.lst"});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("", run.out);
+  EXPECT_EQ("", run.err);
+  const std::string pictures = dir.file("pictures");
+  EXPECT_EQ(std::vector<std::string>({"bubble-0001.dot", "bubble-0002.dot",
+                                      "bubble-0003.dot", "index.html"}),
+            testsupport::listDirectory(pictures));
+  const char* entrances[] = {"1", "30", "34"};
+  std::string index;
+  ASSERT_TRUE(testsupport::readFile(pictures + "/index.html", index));
+  size_t last = 0;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(entrances[i]);
+    const std::string name = "bubble-000" + std::to_string(i + 1) + ".dot";
+    const RunResult alone =
+        runGraph(kFixtures, {"--entrance", entrances[i], "small.lst"});
+    std::string written;
+    ASSERT_TRUE(testsupport::readFile(pictures + "/" + name, written));
+    EXPECT_EQ(alone.out, written);
+    const size_t at = index.find("<img src=\"" + name + ".svg\"");
+    EXPECT_NE(std::string::npos, at);
+    EXPECT_LT(last, at);
+    last = at;
+  }
+  EXPECT_NE(std::string::npos, index.find("<p>3 bubbles, one drawing each."));
+  const std::string dot = dotProgram();
+  if (dot.empty()) GTEST_SKIP() << "Graphviz's dot is not installed";
+  const RunResult drawn = testsupport::runCommand(
+      pictures, "/bin/sh", {"-c", "'" + dot + "' -Tsvg -O *.dot"});
+  EXPECT_EQ(0, drawn.status) << drawn.err;
+  for (int i = 1; i <= 3; ++i) {
+    std::string svg;
+    EXPECT_TRUE(testsupport::readFile(
+        pictures + "/bubble-000" + std::to_string(i) + ".dot.svg", svg));
+  }
+}
+
+TEST(GraphOverview, CommandLineMistakesAreRefused) {
+  TempDir dir;
+  testsupport::writeFile(dir.file("file"), "");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--split", "d", "-o", "x.dot"},
+       "zarnook-graph: --split and --output do not go together\n"},
+      {{"--split", "d", "--columns", "3"},
+       "zarnook-graph: --split and --columns do not go together\n"},
+      {{"--split", "file"},
+       "zarnook-graph: cannot make the directory file: Not a directory\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.first;
+    args.push_back(kFixtures + "/small.lst");
+    const RunResult run = runGraph(dir.path(), args);
+    EXPECT_EQ(c.second.find("cannot") == std::string::npos ? 2 : 1, run.status);
+    EXPECT_EQ(0u, run.err.find(c.second)) << run.err;
+    EXPECT_EQ(std::vector<std::string>{"file"}, dir.listing());
+  }
 }
 
 }  // namespace

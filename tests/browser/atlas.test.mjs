@@ -193,8 +193,7 @@ test("a bubble the map disagrees with is marked, and can be hidden", async () =>
   const bubbles = reports.sample.bubbles;
   const marked = [1, 5];
   const file = editPageData(reports.sample.page, (data) => {
-    for (const i of marked) data.bubbles[i].push(1);
-    data.bubbles[2].push(0);
+    for (const i of marked) data.bubbles[i][7] = 1;
   }, join(work, "disagrees.html"));
   const { page, problems } = await open(file, TALL);
   const marks = await page.$$eval("#bubbles tbody tr", (rows) => rows
@@ -282,26 +281,6 @@ test("pinned bubbles keep their note and can be shown first", async () => {
   await page.closeAll();
 });
 
-// RFC 4180: a field with a comma, a quote or a line break is quoted, its
-// quotes doubled; lines end with CRLF.
-function parseCsv(text) {
-  const rows = [];
-  let row = [], field = "", quoted = false;
-  for (let i = 0; i < text.length; ++i) {
-    const c = text[i];
-    if (quoted) {
-      if (c === "\"" && text[i + 1] === "\"") { field += "\""; ++i; }
-      else if (c === "\"") quoted = false;
-      else field += c;
-    } else if (c === "\"") quoted = true;
-    else if (c === ",") { row.push(field); field = ""; }
-    else if (c === "\r" && text[i + 1] === "\n") { row.push(field); rows.push(row); row = []; field = ""; ++i; }
-    else field += c;
-  }
-  assert.equal(field + row.join(""), "", "the last line ends with CRLF");
-  return rows;
-}
-
 test("the download buttons give the rows shown as CSV and JSON", async () => {
   const report = reports.sample;
   const downloads = mkdtempSync(join(work, "downloads-"));
@@ -311,23 +290,22 @@ test("the download buttons give the rows shown as CSV and JSON", async () => {
   await page.click('th[data-sort="sectors"] button');
   const shown = await shownRows(page);
   assert.ok(shown.length > 3);
-  const want = shown.map((i) => ({ mapDisagrees: false, ...report.bubbles[i] }));
   async function fetch(button, file) {
     await page.click(button);
     const path = join(downloads, file);
     for (let i = 0; i < 100 && !existsSync(path); ++i) await new Promise((r) => setTimeout(r, 50));
     return readFileSync(path, "utf8");
   }
-  const csv = parseCsv(await fetch("#download-csv", "sample.csv"));
-  assert.deepEqual(csv[0], ["entrances", "members", "backDoors", "unexplored", "exits",
-                            "bogus", "distance", "mapDisagrees"]);
-  assert.deepEqual(csv.slice(1), want.map((b) => [
-    b.entrances.join(" "), b.members.join(" "), b.backDoors.join(" "), b.unexplored.join(" "),
-    b.exits.map((e) => e.from + ">" + e.to).join(" "), String(b.bogus),
-    b.distance === null ? "" : String(b.distance), String(b.mapDisagrees)]));
+  // The CSV is --csv's header and its rows of the bubbles shown, in their
+  // order on screen, byte for byte: the routes the page found included.
+  const csv = await fetch("#download-csv", "sample.csv");
+  const rows = atlas(["--sectors", join(process.env.EXAMPLES, "sectors.txt"), "--csv",
+                      "sample.lst"]).split("\r\n");
+  assert.equal(csv, [rows[0]].concat(shown.map((i) => rows[i + 1])).join("\r\n") + "\r\n");
+  assert.match(rows[0], /,route,routeOneWay,routeBack,routeBackOneWay$/);
   const json = JSON.parse(await fetch("#download-json", "sample.json"));
   assert.deepEqual(json, { universe: report.json.universe, home: report.json.home,
-                           bubbles: want });
+                           bubbles: shown.map((i) => report.bubbles[i]) });
   assert.deepEqual(readdirSync(downloads).sort(), ["sample.csv", "sample.json"]);
   await page.closeAll();
 });

@@ -20,4 +20,5 @@ missing() {
 command -v node >/dev/null || missing "no Node.js (Debian: nodejs)"
 [ -d "$dir/node_modules/puppeteer-core" ] ||
   missing "puppeteer-core is not installed (run npm ci in tests/browser)"
-exec node --test --test-concurrency=1 "$dir/atlas.test.mjs" "$dir/drawing.test.mjs"
+exec node --test --test-concurrency=1 "$dir/atlas.test.mjs" "$dir/drawing.test.mjs" \
+  "$dir/home.test.mjs"

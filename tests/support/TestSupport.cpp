@@ -312,6 +312,61 @@ std::string withoutWarnings(const std::string& err) {
   return kept;
 }
 
+void writeRepeated(const std::string& path, const std::string& text,
+                   int times) {
+  std::string all;
+  all.reserve(text.size() * size_t(times));
+  for (int i = 0; i < times; ++i) all += text;
+  writeFile(path, all);
+}
+
+namespace {
+
+// Whether `process` holds open a file made unnamed (O_TMPFILE), which the
+// system shows as "/directory/#number (deleted)".
+bool holdsUnnamedFile(pid_t process) {
+  const std::string fds = "/proc/" + std::to_string(process) + "/fd";
+  for (const std::string& fd : listDirectory(fds)) {
+    char target[4096];
+    const ssize_t length =
+        readlink((fds + "/" + fd).c_str(), target, sizeof target - 1);
+    if (length <= 0) continue;
+    const std::string name(target, size_t(length));
+    if (name.find("/#") != std::string::npos &&
+        name.find(" (deleted)") != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int signalWhenFileAppears(const std::string& directory,
+                          const std::string& program,
+                          const std::vector<std::string>& args,
+                          const std::string& prefix, int signal,
+                          const std::string& out, const std::string& err) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(directory.c_str()) != 0 || !stdinFromDevNull() ||
+        !redirectToFile(STDOUT_FILENO, out) ||
+        !redirectToFile(STDERR_FILENO, err))
+      _exit(126);
+    execCommand(program, args);
+  }
+  bool appeared = false;
+  for (const double deadline = now() + 120; !appeared && now() < deadline;
+       pause1ms()) {
+    for (const std::string& name : listDirectory(directory))
+      appeared = appeared || name.compare(0, prefix.size(), prefix) == 0;
+    appeared = appeared || holdsUnnamedFile(child);
+  }
+  kill(child, appeared ? signal : SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return appeared ? exitStatus(status) : -1;
+}
+
 std::string visible(const std::string& bytes) {
   std::string shown;
   for (unsigned char c : bytes) {

@@ -111,6 +111,31 @@ RunResult runCommand(const std::string& directory, const std::string& program,
                      const std::vector<std::string>& args,
                      int timeoutSeconds = 120);
 
+// Writes `text` `times` over into the file `path`: a large report made of
+// a small one.
+void writeRepeated(const std::string& path, const std::string& text,
+                   int times);
+
+// A bound on the resident memory of a companion that reads a report one
+// bubble at a time, whatever the report's length.
+#ifdef ZARNOOK_TEST_ASAN
+constexpr long kStreamingBoundKilobytes = 512 * 1024;
+#else
+constexpr long kStreamingBoundKilobytes = 48 * 1024;
+#endif
+
+// Runs `program` with `args` in `directory`, standard output and error
+// into the files `out` and `err` there, until it holds open a temporary
+// file in the directory: one whose name starts with `prefix`, or an
+// unnamed one (made with O_TMPFILE, where the system allows it); then sends
+// it `signal` and returns its exit status (-1 if no such file appeared
+// within two minutes).
+int signalWhenFileAppears(const std::string& directory,
+                          const std::string& program,
+                          const std::vector<std::string>& args,
+                          const std::string& prefix, int signal,
+                          const std::string& out, const std::string& err);
+
 // Seconds on a clock that only goes forward, for deadlines.
 double now();
 

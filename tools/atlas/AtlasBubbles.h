@@ -2,7 +2,7 @@
 // of its sectors the report marks unexplored, its real exits (one-way warps
 // from a member to a sector outside the bubble, as opposed to back doors
 // whose one-way warps lead only to other members), and, with a map, its
-// distance from home.
+// distance from home and whether the map still agrees with the report.
 #ifndef ZARNOOK_TOOLS_ATLAS_ATLASBUBBLES_H
 #define ZARNOOK_TOOLS_ATLAS_ATLASBUBBLES_H
 
@@ -64,6 +64,9 @@ struct BubbleFacts {
   // entrance and the way back from it to home.
   Route route;
   Route routeBack;
+  // With a map: whether the map links a member with a sector outside the
+  // bubble by a warp its detail line does not show (see mapDisagrees).
+  bool mapDisagrees = false;
 };
 
 // A bubble of the earlier report with no counterpart in the new one.
@@ -93,8 +96,12 @@ struct Atlas {
   std::optional<MapChanges> mapChanges;  // with both maps
 };
 
+// The facts of one bubble, its distance from `warpsFromHome` as below.
+BubbleFacts describeBubble(const report::Bubble& bubble,
+                           const std::vector<int>& warpsFromHome);
+
 // The facts of every bubble, in report order. `warpsFromHome` is indexed by
-// sector number (see warpsFrom); when empty there is no map and no bubble
+// sector number (see HomeRoutes); when empty there is no map and no bubble
 // has a distance.
 std::vector<BubbleFacts> describeBubbles(
     const std::vector<report::Bubble>& bubbles,

@@ -23,6 +23,7 @@ Json bubbleJson(const BubbleFacts& facts, const Atlas& atlas) {
                {"bogus", bubble.bogus}};
   if (atlas.hasMap) {
     json["distance"] = facts.distance ? Json(*facts.distance) : Json(nullptr);
+    json["mapDisagrees"] = facts.mapDisagrees;
     addRouteFields(facts, json);
   }
   if (atlas.compared) addChangeFields(facts, json);
@@ -31,17 +32,34 @@ Json bubbleJson(const BubbleFacts& facts, const Atlas& atlas) {
 
 }  // namespace
 
-void writeJson(const Atlas& atlas, std::ostream& out) {
-  Json document = Json::object();
+// The document as nlohmann::json writes it whole, a piece at a time: the
+// head's members, then the bubbles' array, each bubble dumped alone.
+JsonWriter::JsonWriter(const Atlas& atlas, std::ostream& out)
+    : atlas_(atlas), out_(out) {
+  Json head = Json::object();
   if (atlas.hasMap) {
-    document["universe"] = atlas.universe;
-    document["home"] = atlas.home;
+    head["universe"] = atlas.universe;
+    head["home"] = atlas.home;
   }
-  Json& bubbles = document["bubbles"] = Json::array();
-  for (const BubbleFacts& facts : atlas.bubbles)
-    bubbles.push_back(bubbleJson(facts, atlas));
-  if (atlas.compared) addComparisonFields(atlas, document);
-  out << document.dump() << '\n';
+  std::string text = head.dump();
+  text.pop_back();  // the closing brace
+  out_ << text << (atlas.hasMap ? "," : "") << "\"bubbles\":[";
+}
+
+void JsonWriter::add(const BubbleFacts& facts) {
+  out_ << (first_ ? "" : ",") << bubbleJson(facts, atlas_).dump();
+  first_ = false;
+}
+
+void JsonWriter::finish() {
+  out_ << ']';
+  if (atlas_.compared) {
+    Json tail = Json::object();
+    addComparisonFields(atlas_, tail);
+    const std::string text = tail.dump();
+    out_ << ',' << text.substr(1, text.size() - 2);  // without its braces
+  }
+  out_ << "}\n";
 }
 
 }  // namespace atlas

@@ -16,6 +16,8 @@ Json reasons(const std::vector<Reason>& why) {
   return texts;
 }
 
+}  // namespace
+
 const char* changeName(Change change) {
   switch (change) {
     case Change::Unchanged:
@@ -27,8 +29,6 @@ const char* changeName(Change change) {
   }
 }
 
-}  // namespace
-
 void addRouteFields(const BubbleFacts& facts, Json& bubble) {
   bubble["route"] = orNull(facts.route, facts.route.sectors);
   bubble["routeOneWay"] = orNull(facts.route, facts.route.oneWayFrom);
@@ -37,6 +37,11 @@ void addRouteFields(const BubbleFacts& facts, Json& bubble) {
 }
 
 void addChangeFields(const BubbleFacts& facts, Json& bubble) {
+  if (bubble.is_array()) {
+    bubble.push_back(changeName(facts.change));
+    bubble.push_back(reasons(facts.why));
+    return;
+  }
   bubble["change"] = changeName(facts.change);
   bubble["why"] = reasons(facts.why);
 }

@@ -12,7 +12,9 @@
 //     "mapChanges": {"sectorsExplored": n, "warpsAdded": n,
 //                    "warpsRemoved": n}                  (with both maps)
 //
-// A route's one-way steps are named by the sectors they leave.
+// A route's one-way steps are named by the sectors they leave. Given an
+// array (the page's compact form of a bubble), addChangeFields appends the
+// change and the why to it instead.
 #ifndef ZARNOOK_TOOLS_ATLAS_ATLASJSONFIELDS_H
 #define ZARNOOK_TOOLS_ATLAS_ATLASJSONFIELDS_H
 
@@ -21,6 +23,9 @@
 #include "AtlasBubbles.h"
 
 namespace atlas {
+
+// "new", "unchanged" or "changed".
+const char* changeName(Change change);
 
 void addRouteFields(const BubbleFacts& facts, nlohmann::ordered_json& bubble);
 void addChangeFields(const BubbleFacts& facts, nlohmann::ordered_json& bubble);

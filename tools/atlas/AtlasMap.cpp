@@ -1,5 +1,6 @@
 #include "AtlasMap.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -99,6 +100,48 @@ bool loadMap(const MapFiles& files, QVSectorArray& map, uint16_t& universe,
   const bool sizeKnown = !files.database.empty() || files.universe != 0;
   universe = sizeKnown ? bound : highestNamed(map);
   return true;
+}
+
+report::Sector firstBeyond(const report::Bubble& bubble, uint16_t universe) {
+  auto beyond = [universe](report::Sector s) { return s > universe; };
+  for (const std::vector<report::Sector>* list :
+       {&bubble.entrances, &bubble.members})
+    for (report::Sector s : *list)
+      if (beyond(s)) return s;
+  for (const report::SectorLine& line : bubble.lines) {
+    for (report::Sector s : line.oneWayIn)
+      if (beyond(s)) return s;
+    for (const report::OutWarp& warp : line.out)
+      if (beyond(warp.target)) return warp.target;
+  }
+  return 0;
+}
+
+// A member's line shows few warps, so they are looked up in a sorted list;
+// the bubble's sectors are a set, so that the whole check is linear in
+// the bubble's size.
+bool mapDisagrees(const QVSectorArray& map, const report::Bubble& bubble) {
+  report::SectorSet entrances;
+  for (report::Sector s : bubble.entrances) entrances.insert(s);
+  report::SectorSet inBubble = entrances;
+  for (report::Sector s : bubble.members) inBubble.insert(s);
+  std::vector<report::Sector> shown;
+  auto unshown = [&](uint16_t s) {
+    return !inBubble.contains(report::Sector(s)) &&
+           !std::binary_search(shown.begin(), shown.end(), s);
+  };
+  for (const report::SectorLine& line : bubble.lines) {
+    if (entrances.contains(line.sector)) continue;
+    shown = line.oneWayIn;
+    for (const report::OutWarp& warp : line.out) shown.push_back(warp.target);
+    std::sort(shown.begin(), shown.end());
+    const QVSector& sector = map.sector(line.sector);
+    for (int k = 0; k < sector.outCount(); ++k)
+      if (unshown(sector.outWarp(k).sector)) return true;
+    for (size_t k = 0; k < sector.inCount(); ++k)
+      if (unshown(sector.inWarp(k).sector)) return true;
+  }
+  return false;
 }
 
 }  // namespace atlas

@@ -1,5 +1,6 @@
 // The map a report came from, for the atlas: read with zarnook's own readers
-// in zarnook's order (database, plot capture, sector data file).
+// in zarnook's order (database, plot capture, sector data file), the fewest
+// warps from a home sector to every sector, and whether a report fits it.
 #ifndef ZARNOOK_TOOLS_ATLAS_ATLASMAP_H
 #define ZARNOOK_TOOLS_ATLAS_ATLASMAP_H
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BubbleReport.h"
 #include "map/QVSector.h"
 
 namespace atlas {
@@ -35,6 +37,18 @@ bool loadMap(const MapFiles& files, QVSectorArray& map, uint16_t& universe,
 
 // A distance where no warps lead (see AtlasRoutes.h).
 constexpr int kUnreachable = -1;
+
+// The first sector that `bubble` names anywhere (entrances, members,
+// detail lines and their warps) beyond a universe of `universe` sectors;
+// 0 when there is none.
+report::Sector firstBeyond(const report::Bubble& bubble, uint16_t universe);
+
+// Whether the map links a member of `bubble` (an entrance's links are its
+// own business) with a sector outside the bubble by a warp, either way,
+// that the member's detail line does not show: the report is older than
+// the map, or of another map, and the bubble may no longer be a pocket.
+// Every sector of the bubble must lie in the map's universe.
+bool mapDisagrees(const QVSectorArray& map, const report::Bubble& bubble);
 
 }  // namespace atlas
 

@@ -1,8 +1,9 @@
 #include "AtlasPage.h"
 
-#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include "AtlasJsonFields.h"
 
 namespace atlas {
 
@@ -14,7 +15,7 @@ namespace {
 
 constexpr const char* kDataMarker = "@ATLAS_DATA@";
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 enum WarpKind { kTwoWay = 0, kOneWayOut = 1, kToEntrance = 2, kToUnexplored = 3,
                 kOneWayIn = 4 };
@@ -34,15 +35,13 @@ int kindOf(report::WarpMark mark) {
 
 int code(Sector s, int kind) { return int(s) * 8 + kind; }
 
-Json bubbleData(const BubbleFacts& facts) {
+Json bubbleData(const BubbleFacts& facts, bool compared) {
   const report::Bubble& bubble = *facts.bubble;
+  report::SectorSet backDoors;
+  for (Sector s : bubble.backDoors) backDoors.insert(s);
   Json members = Json::array();
-  for (Sector s : bubble.members) {
-    const bool backDoor = std::find(bubble.backDoors.begin(),
-                                    bubble.backDoors.end(),
-                                    s) != bubble.backDoors.end();
-    members.push_back(backDoor ? -int(s) : int(s));
-  }
+  for (Sector s : bubble.members)
+    members.push_back(backDoors.contains(s) ? -int(s) : int(s));
   Json lines = Json::array();
   for (const report::SectorLine& line : bubble.lines) {
     Json warps = Json::array({line.sector});
@@ -56,9 +55,12 @@ Json bubbleData(const BubbleFacts& facts) {
     exits.push_back(exit.from);
     exits.push_back(exit.to);
   }
-  return Json::array({bubble.entrances, members, lines, facts.unexplored,
-                      exits, bubble.bogus ? 1 : 0,
-                      facts.distance ? Json(*facts.distance) : Json(nullptr)});
+  Json data = Json::array({bubble.entrances, members, lines, facts.unexplored,
+                           exits, bubble.bogus ? 1 : 0,
+                           facts.distance ? Json(*facts.distance) : Json(nullptr),
+                           facts.mapDisagrees ? 1 : 0});
+  if (compared) addChangeFields(facts, data);
+  return data;
 }
 
 // Replaces each '<' with its JSON escape, so that nothing in the data (a
@@ -97,17 +99,19 @@ void escapeForScript(std::string& text) {
 
 // The data as JSON that is safe inside a script element, one bubble to a
 // line.
-std::string pageData(const Atlas& atlas) {
-  const Json head = {{"report", atlas.reportName},
-                     {"universe", atlas.hasMap ? Json(atlas.universe) : Json()},
-                     {"home", atlas.hasMap ? Json(atlas.home) : Json()}};
+std::string pageData(const Atlas& atlas, const std::string& mapCode) {
+  Json head = {{"report", atlas.reportName},
+               {"universe", atlas.hasMap ? Json(atlas.universe) : Json()},
+               {"home", atlas.hasMap ? Json(atlas.home) : Json()},
+               {"map", atlas.hasMap ? Json(mapCode) : Json()}};
+  if (atlas.compared) addComparisonFields(atlas, head);
   std::string text = head.dump(-1, ' ', false, Json::error_handler_t::replace);
   text.pop_back();  // the closing brace
   text += ",\"bubbles\":[";
   const char* separator = "\n";
   for (const BubbleFacts& facts : atlas.bubbles) {
     text += separator;
-    text += bubbleData(facts).dump();
+    text += bubbleData(facts, atlas.compared).dump();
     separator = ",\n";
   }
   text += "]}";
@@ -117,10 +121,11 @@ std::string pageData(const Atlas& atlas) {
 
 }  // namespace
 
-void writePage(const Atlas& atlas, std::ostream& out) {
+void writePage(const Atlas& atlas, const std::string& mapCode,
+               std::ostream& out) {
   const std::string page = kPageTemplate;
   const size_t marker = page.find(kDataMarker);
-  out << page.substr(0, marker) << pageData(atlas)
+  out << page.substr(0, marker) << pageData(atlas, mapCode)
       << page.substr(marker + std::string(kDataMarker).size());
 }
 

@@ -140,13 +140,15 @@ uint16_t nearestEntrance(const HomeRoutes& routes,
 
 }  // namespace
 
+void addRoute(const HomeRoutes& routes, BubbleFacts& facts) {
+  const uint16_t entrance = nearestEntrance(routes, facts.bubble->entrances);
+  if (entrance == 0) return;
+  facts.route = marked(routes, routes.routeFromHome(entrance));
+  facts.routeBack = marked(routes, routes.routeToHome(entrance));
+}
+
 void addRoutes(const HomeRoutes& routes, std::vector<BubbleFacts>& bubbles) {
-  for (BubbleFacts& facts : bubbles) {
-    const uint16_t entrance = nearestEntrance(routes, facts.bubble->entrances);
-    if (entrance == 0) continue;
-    facts.route = marked(routes, routes.routeFromHome(entrance));
-    facts.routeBack = marked(routes, routes.routeToHome(entrance));
-  }
+  for (BubbleFacts& facts : bubbles) addRoute(routes, facts);
 }
 
 }  // namespace atlas

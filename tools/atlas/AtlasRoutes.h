@@ -60,11 +60,12 @@ class HomeRoutes {
   mutable std::vector<int> toHome_;  // the fewest warps to home, by sector
 };
 
-// Gives each bubble its route from home to its nearest entrance (of equally
-// near ones, the lowest-numbered) and the way back from that entrance to
-// home, each with its one-way steps; both stay empty when no entrance can
-// be reached from home, the way back alone when home cannot be reached from
-// the entrance.
+// Gives the bubble of `facts` its route from home to its nearest entrance
+// (of equally near ones, the lowest-numbered) and the way back from that
+// entrance to home, each with its one-way steps; both stay empty when no
+// entrance can be reached from home, the way back alone when home cannot
+// be reached from the entrance. addRoutes() does it for each bubble.
+void addRoute(const HomeRoutes& routes, BubbleFacts& facts);
 void addRoutes(const HomeRoutes& routes, std::vector<BubbleFacts>& bubbles);
 
 }  // namespace atlas

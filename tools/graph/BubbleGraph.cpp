@@ -47,14 +47,19 @@ struct Link {
   }
 };
 
-bool contains(const std::vector<Sector>& list, Sector s) {
-  return std::find(list.begin(), list.end(), s) != list.end();
+SectorSet setOf(const std::vector<Sector>& list) {
+  SectorSet set;
+  for (Sector s : list) set.insert(s);
+  return set;
 }
 
 // What the picture of one bubble needs, worked out from its detail lines.
 class BubbleShape {
  public:
-  explicit BubbleShape(const Bubble& bubble) : bubble_(bubble) {
+  explicit BubbleShape(const Bubble& bubble)
+      : bubble_(bubble),
+        entrances_(setOf(bubble.entrances)),
+        backDoors_(setOf(bubble.backDoors)) {
     for (const SectorLine& line : bubble.lines) inside_.insert(line.sector);
     collectLinks();
     measureDistances();
@@ -84,7 +89,7 @@ class BubbleShape {
       links_.push_back(link);
       if (isExit(link) && isBackDoor(from)) exitDoors_.insert(from);
       for (Sector s : {from, to})
-        if (!isInside(s) && !contains(outside_, s)) outside_.push_back(s);
+        if (!isInside(s) && outsideSet_.insert(s)) outside_.push_back(s);
     };
     for (const SectorLine& line : bubble_.lines) {
       for (Sector source : line.oneWayIn) add(source, line.sector, true);
@@ -120,8 +125,8 @@ class BubbleShape {
         queue.push_back(next);
       }
     }
-    for (Sector s : inside_)
-      if (distance_.count(s) == 0) distance_[s] = farthest + 1;
+    for (const SectorLine& line : bubble_.lines)
+      if (distance_.count(line.sector) == 0) distance_[line.sector] = farthest + 1;
   }
 
   // A sector's label carries the report's marks, and its colours and
@@ -129,12 +134,12 @@ class BubbleShape {
   // is white inside unless it is an entrance or a back door with a way out.
   void writeMember(std::ostream& out, Sector s) const {
     out << "    " << nodeName(s) << " [label=\"" << label(s) << "\"";
-    const bool exitDoor = exitDoors_.count(s) != 0;
+    const bool exitDoor = exitDoors_.contains(s);
     if (isEntrance(s))
       out << ", " << kEntranceStyle;
     else if (isBackDoor(s))
       out << ", " << (exitDoor ? kExitBackDoorStyle : kInnerBackDoorStyle);
-    if (unexplored_.count(s) != 0) {
+    if (unexplored_.contains(s)) {
       if (!isEntrance(s) && !exitDoor) out << ", " << kUnexploredFill;
       out << ", " << kUnexploredStyle;
     }
@@ -190,9 +195,9 @@ class BubbleShape {
     return distance_.at(a) <= distance_.at(b);
   }
 
-  bool isInside(Sector s) const { return inside_.count(s) != 0; }
-  bool isEntrance(Sector s) const { return contains(bubble_.entrances, s); }
-  bool isBackDoor(Sector s) const { return contains(bubble_.backDoors, s); }
+  bool isInside(Sector s) const { return inside_.contains(s); }
+  bool isEntrance(Sector s) const { return entrances_.contains(s); }
+  bool isBackDoor(Sector s) const { return backDoors_.contains(s); }
 
   // A one-way warp from the bubble to a sector outside it: a way out that
   // does not pass an entrance when it starts at a back door.
@@ -209,31 +214,43 @@ class BubbleShape {
   // both.
   std::string label(Sector s) const {
     std::string text = std::to_string(s);
-    if (unexplored_.count(s) != 0) text = "[" + text + "]";
+    if (unexplored_.contains(s)) text = "[" + text + "]";
     if (isInside(s) && isBackDoor(s)) text = "(" + text + ")";
     return text;
   }
 
   const Bubble& bubble_;
-  std::set<Sector> inside_;
+  const SectorSet entrances_;
+  const SectorSet backDoors_;
+  SectorSet inside_;
   std::vector<Sector> outside_;  // in the order the links name them
-  std::set<Sector> unexplored_;
-  std::set<Sector> exitDoors_;  // back doors with a one-way warp outside
+  SectorSet outsideSet_;
+  SectorSet unexplored_;
+  SectorSet exitDoors_;  // back doors with a one-way warp outside
   std::vector<Link> links_;
   std::map<Sector, int> distance_;
 };
 
 }  // namespace
 
-void writeDot(const std::vector<const Bubble*>& bubbles, unsigned columns,
-              std::ostream& out) {
-  out << "digraph bubbles {\n" << kGraphStyle;
-  // dot lays each bubble out on its own and packs them into rows of
-  // `columns` cells, top-aligned, in the order they are written.
-  if (bubbles.size() > 1)
-    out << "  graph [pack=true, packmode=\"array_tu" << columns << "\"];\n";
-  for (const Bubble* bubble : bubbles) BubbleShape(*bubble).write(out);
-  out << "}\n";
+DotWriter::DotWriter(std::ostream& out) : out_(out) {
+  out_ << "digraph bubbles {\n" << kGraphStyle;
+}
+
+void DotWriter::add(const Bubble& bubble) {
+  BubbleShape(bubble).write(out_);
+  ++count_;
+}
+
+// dot lays each bubble out on its own and packs them into rows of
+// `columns` cells, top-aligned, in the order they are written. It reads
+// the packing wherever the graph sets it, so it can come last, once the
+// bubbles are counted.
+void DotWriter::finish(unsigned columns) {
+  if (count_ > 1)
+    out_ << "  graph [pack=true, packmode=\"array_tu"
+         << (columns != 0 ? columns : gridColumns(count_)) << "\"];\n";
+  out_ << "}\n";
 }
 
 unsigned gridColumns(size_t bubbles) {

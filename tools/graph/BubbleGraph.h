@@ -26,14 +26,26 @@ namespace graph {
 using report::Bubble;
 using report::OutWarp;
 using report::Sector;
+using report::SectorSet;
 using report::SectorLine;
 using report::WarpMark;
 
-// Writes one graph holding every bubble of `bubbles`, in their order, with
-// `columns` (at least 1) bubbles to a row of the grid. The same bubbles and
-// columns always give the same bytes.
-void writeDot(const std::vector<const Bubble*>& bubbles, unsigned columns,
-              std::ostream& out);
+// Writes one graph of bubbles given one at a time, holding none of them.
+// The same bubbles and columns always give the same bytes.
+class DotWriter {
+ public:
+  // Starts the graph on `out`.
+  explicit DotWriter(std::ostream& out);
+  // Draws `bubble` as the next cell of the grid.
+  void add(const Bubble& bubble);
+  // Ends the graph, with `columns` bubbles to a row of the grid; 0 means
+  // gridColumns() of their number.
+  void finish(unsigned columns);
+
+ private:
+  std::ostream& out_;
+  size_t count_ = 0;
+};
 
 // The columns of a grid of `bubbles` bubbles: the square root of three times
 // their number, rounded up, but no more than there are bubbles; the usual

@@ -1,13 +1,11 @@
 #include "BubbleReport.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <set>
 
 namespace report {
 
@@ -70,28 +68,25 @@ class Cursor {
   size_t pos_ = 0;
 };
 
-bool contains(const std::vector<Sector>& list, Sector s) {
-  return std::find(list.begin(), list.end(), s) != list.end();
-}
+}  // namespace
 
 // Reads the blocks one line at a time, remembering the line number for
-// errors.
-class Parser {
+// errors. Which sectors a block has named so far is kept in sets, so that
+// each check of a sector costs the same however large the bubble.
+class ReportReader::Parser {
  public:
   explicit Parser(std::istream& in) : in_(in) {}
 
-  bool readAll(std::vector<Bubble>& bubbles, ReportError& error) {
-    bubbles.clear();
-    while (nextLine()) {
-      Bubble bubble;
-      bubble.ordinal = int(bubbles.size()) + 1;
-      if (!readBlock(bubble)) {
-        error = error_;
-        return false;
-      }
-      bubbles.push_back(std::move(bubble));
-    }
-    return true;
+  // The next block into `bubble`; false at the end, or with `error` set.
+  bool readNext(Bubble& bubble, ReportError& error) {
+    if (!nextLine()) return false;
+    bubble = Bubble();
+    bubble.ordinal = ++ordinal_;
+    const bool read = readBlock(bubble);
+    forget(bubble);
+    if (read) return true;
+    error = error_;
+    return false;
   }
 
  private:
@@ -158,6 +153,7 @@ class Parser {
       if (!at.sector(entrance) || !at.consume('.') || !at.atEnd())
         return fail(expected);
       bubble.entrances.push_back(entrance);
+      entrances_.insert(entrance);
       return true;
     }
     if (!at.number(entranceCount, kLargestSector) || entranceCount == 0 ||
@@ -174,7 +170,7 @@ class Parser {
       Sector entrance = 0;
       int onLine = 0;
       while (at.sector(entrance)) {
-        if (contains(bubble.entrances, entrance))
+        if (!entrances_.insert(entrance))
           return fail("entrance " + std::to_string(entrance) +
                       " is named twice");
         bubble.entrances.push_back(entrance);
@@ -201,8 +197,7 @@ class Parser {
         Sector member = 0;
         if (!at.sector(member) || (backDoor && !at.consume(')')))
           return fail("expected members as numbers, back doors as (number)");
-        if (contains(bubble.members, member) ||
-            contains(bubble.entrances, member))
+        if (entrances_.contains(member) || !members_.insert(member))
           return fail("sector " + std::to_string(member) + " is listed twice");
         bubble.members.push_back(member);
         if (backDoor) bubble.backDoors.push_back(member);
@@ -224,18 +219,17 @@ class Parser {
       if (line_.empty()) return true;
       SectorLine detail;
       if (!readSectorLine(detail)) return false;
-      if (!isInBubble(bubble, detail.sector))
+      if (!isInBubble(detail.sector))
         return fail("sector " + std::to_string(detail.sector) +
                     " has a detail line but is not in the bubble");
-      for (const SectorLine& earlier : bubble.lines)
-        if (earlier.sector == detail.sector)
-          return fail("sector " + std::to_string(detail.sector) +
-                      " has two detail lines");
+      if (!detailed_.insert(detail.sector))
+        return fail("sector " + std::to_string(detail.sector) +
+                    " has two detail lines");
       if (bubble.lines.empty() && detail.sector != bubble.primaryEntrance())
         return fail("the first detail line is not the primary entrance's");
       for (const OutWarp& warp : detail.out)
         if (warp.mark == WarpMark::Entrance &&
-            !contains(bubble.entrances, warp.target))
+            !entrances_.contains(warp.target))
           return fail("{" + std::to_string(warp.target) +
                       "} marks a sector that is not an entrance");
       bubble.lines.push_back(std::move(detail));
@@ -297,18 +291,22 @@ class Parser {
     return "expected warps as n, (n), {n}, [n] or <n>";
   }
 
-  static bool isInBubble(const Bubble& bubble, Sector s) {
-    return contains(bubble.members, s) || contains(bubble.entrances, s);
+  // Empties the sets, in time proportional to the bubble.
+  void forget(const Bubble& bubble) {
+    for (Sector s : bubble.entrances) entrances_.erase(s);
+    for (Sector s : bubble.members) members_.erase(s);
+    for (const SectorLine& line : bubble.lines) detailed_.erase(line.sector);
+  }
+
+  bool isInBubble(Sector s) const {
+    return members_.contains(s) || entrances_.contains(s);
   }
 
   // Every sector of the bubble has its detail line.
   bool checkDetails(const Bubble& bubble) {
-    std::set<Sector> detailed;
-    for (const SectorLine& detail : bubble.lines)
-      detailed.insert(detail.sector);
     for (const std::vector<Sector>* list : {&bubble.entrances, &bubble.members})
       for (Sector s : *list)
-        if (detailed.count(s) == 0)
+        if (!detailed_.contains(s))
           return failAt(bubble.headlineLine,
                         "sector " + std::to_string(s) +
                             " of this bubble has no detail line");
@@ -318,10 +316,13 @@ class Parser {
   std::istream& in_;
   std::string line_;
   int lineNumber_ = 0;
+  int ordinal_ = 0;
   ReportError error_;
+  // The sectors of the block being read.
+  SectorSet entrances_;
+  SectorSet members_;
+  SectorSet detailed_;
 };
-
-}  // namespace
 
 std::string Bubble::title() const {
   std::string text = std::to_string(memberCount) + "-sector " +
@@ -334,40 +335,67 @@ std::string Bubble::title() const {
   return text;
 }
 
-bool readReport(std::istream& in, std::vector<Bubble>& bubbles,
-                ReportError& error) {
-  return Parser(in).readAll(bubbles, error);
+ReportReader::ReportReader(std::istream& in) : parser_(new Parser(in)) {}
+
+ReportReader::~ReportReader() = default;
+
+bool ReportReader::next(Bubble& bubble) {
+  if (failed_) return false;
+  if (parser_->readNext(bubble, error_)) return true;
+  failed_ = !error_.message.empty();
+  return false;
 }
 
-bool readReportFile(const std::string& name, std::vector<Bubble>& bubbles,
-                    std::string& message) {
-  std::ifstream file;
-  const bool fromStdin = name == "-";
-  if (!fromStdin) {
-    file.open(name);
-    if (!file) {
-      message = "cannot open " + name + ": " + std::strerror(errno);
+bool readReport(std::istream& in, std::vector<Bubble>& bubbles,
+                ReportError& error) {
+  bubbles.clear();
+  ReportReader reader(in);
+  for (Bubble bubble; reader.next(bubble);) bubbles.push_back(std::move(bubble));
+  error = reader.error();
+  return !reader.failed();
+}
+
+bool ReportFile::open(const std::string& name) {
+  fromStdin_ = name == "-";
+  shown_ = fromStdin_ ? "(standard input)" : name;
+  if (!fromStdin_) {
+    file_.open(name);
+    if (!file_) {
+      message_ = "cannot open " + name + ": " + std::strerror(errno);
       return false;
     }
   }
-  std::istream& in = fromStdin ? std::cin : file;
-  const std::string shown = fromStdin ? "(standard input)" : name;
-  ReportError error;
+  in_ = fromStdin_ ? &std::cin : &file_;
+  reader_.reset(new ReportReader(*in_));
+  return true;
+}
+
+bool ReportFile::next(Bubble& bubble) {
+  if (!reader_ || !message_.empty()) return false;
   errno = 0;
-  const bool read = readReport(in, bubbles, error);
+  const bool read = reader_->next(bubble);
   // A failed read ends the reading as the end of the report would; it is
   // told apart here, before the block it cut short is judged. Standard
   // input reads through stdio, which keeps the failure to itself.
   const int readError = errno;
-  if (in.bad() || (fromStdin && std::ferror(stdin))) {
-    message = "cannot read " + shown + ": " + std::strerror(readError);
+  if (in_->bad() || (fromStdin_ && std::ferror(stdin))) {
+    message_ = "cannot read " + shown_ + ": " + std::strerror(readError);
     return false;
   }
-  if (!read) {
-    message = shown + ":" + std::to_string(error.line) + ": " + error.message;
-    return false;
-  }
-  return true;
+  if (reader_->failed())
+    message_ = shown_ + ":" + std::to_string(reader_->error().line) + ": " +
+               reader_->error().message;
+  return read;
+}
+
+bool readReportFile(const std::string& name, std::vector<Bubble>& bubbles,
+                    std::string& message) {
+  bubbles.clear();
+  ReportFile file;
+  if (file.open(name))
+    for (Bubble bubble; file.next(bubble);) bubbles.push_back(std::move(bubble));
+  message = file.message();
+  return message.empty();
 }
 
 }  // namespace report

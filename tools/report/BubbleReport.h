@@ -11,7 +11,9 @@
 #define ZARNOOK_TOOLS_REPORT_BUBBLEREPORT_H
 
 #include <cstdint>
+#include <fstream>
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,9 +53,83 @@ struct Bubble {
   std::string title() const;
 };
 
+// A set of sector numbers with constant-time insertion and lookup, taking
+// a bit per sector up to the largest inserted (at most 8 KB): for telling
+// which sectors belong to a bubble without searching its lists.
+class SectorSet {
+ public:
+  // True when `s` was not yet in the set.
+  bool insert(Sector s) {
+    const size_t word = s / 64;
+    if (word >= bits_.size()) bits_.resize(word + 1);
+    const uint64_t bit = uint64_t(1) << (s % 64);
+    if ((bits_[word] & bit) != 0) return false;
+    bits_[word] |= bit;
+    return true;
+  }
+  bool contains(Sector s) const {
+    const size_t word = s / 64;
+    return word < bits_.size() && (bits_[word] >> (s % 64) & 1) != 0;
+  }
+  void erase(Sector s) {
+    const size_t word = s / 64;
+    if (word < bits_.size()) bits_[word] &= ~(uint64_t(1) << (s % 64));
+  }
+
+ private:
+  std::vector<uint64_t> bits_;
+};
+
 struct ReportError {
   int line = 0;  // one-based line of the report where reading stopped
   std::string message;
+};
+
+// Reads a report one block at a time, so that a reader need hold no more
+// than one bubble; its time is about that of reading the bytes.
+class ReportReader {
+ public:
+  explicit ReportReader(std::istream& in);
+  ~ReportReader();
+  ReportReader(const ReportReader&) = delete;
+  ReportReader& operator=(const ReportReader&) = delete;
+
+  // Reads the next block into `bubble` and returns true; returns false at
+  // the end of the report and at the first malformed or inconsistent line,
+  // which failed() then tells.
+  bool next(Bubble& bubble);
+  bool failed() const { return failed_; }
+  const ReportError& error() const { return error_; }
+
+ private:
+  class Parser;
+  std::unique_ptr<Parser> parser_;
+  bool failed_ = false;
+  ReportError error_;
+};
+
+// The report file `name`, "-" for standard input, read one block at a time
+// as ReportReader does, with messages for the user: "cannot open NAME:
+// reason", "cannot read NAME: reason" or "NAME:LINE: what is wrong",
+// standard input being "(standard input)".
+class ReportFile {
+ public:
+  // False, with message(), when the file cannot be opened.
+  bool open(const std::string& name);
+  // The next bubble; false at the end, and on failure with message() set.
+  bool next(Bubble& bubble);
+  // Empty unless open() or next() failed.
+  const std::string& message() const { return message_; }
+  // The name as messages show it.
+  const std::string& shownName() const { return shown_; }
+
+ private:
+  std::ifstream file_;
+  std::istream* in_ = nullptr;
+  std::unique_ptr<ReportReader> reader_;
+  bool fromStdin_ = false;
+  std::string shown_;
+  std::string message_;
 };
 
 // Reads every block of `in`. On success fills `bubbles` (an empty report
