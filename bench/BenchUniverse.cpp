@@ -66,7 +66,8 @@ void prepareSearch(unsigned maxEntrances) {
   Globals::entMultiplier = 2.0f;
   Globals::maxBubbles = 1u << 24;
   Globals::sectors.rebuild(Globals::totalSectors);
-  Globals::sectors.readWarpData(in, sectorDataPath().c_str());
+  if (!Globals::sectors.readWarpData(in, sectorDataPath().c_str()).ok())
+    std::abort();
   std::fclose(in);
   Globals::sectors.setOneWayStatus();
 }

@@ -35,7 +35,9 @@ void loadFile(benchmark::State& state, const std::string& path, Reader read,
 
 void BM_LoadSectorData(benchmark::State& state) {
   const Reader read = [](std::FILE* in) {
-    Globals::sectors.readWarpData(in, bench::sectorDataPath().c_str());
+    if (!Globals::sectors.readWarpData(in, bench::sectorDataPath().c_str())
+             .ok())
+      std::abort();
   };
   loadFile(state, bench::sectorDataPath(), read, "r", 0);
 }
@@ -43,7 +45,7 @@ BENCHMARK(BM_LoadSectorData)->Unit(benchmark::kMillisecond);
 
 void BM_LoadDatabase(benchmark::State& state) {
   const Reader read = [](std::FILE* in) {
-    Globals::sectors.readBinaryData(in);
+    if (!Globals::sectors.readBinaryData(in).ok()) std::abort();
   };
   loadFile(state, bench::databasePath(), read, "rb", 16);
 }

@@ -15,9 +15,40 @@
 
 namespace {
 
-// A bubble's addSector and addEntrance are limited by the run's settings
-// (/x and /e), which are process-wide: they are put back after each test.
-class BubbleTest : public testing::Test {
+// Room enough for every bubble grown below.
+constexpr uint32_t kRoom = 1000;
+constexpr uint32_t kDoors = 50;
+
+// A bubble grown from sectors[0], holding the sectors in the order given,
+// with the further entrances named (each also given as a member).
+QVBubble grown(std::initializer_list<uint16_t> sectors,
+               std::initializer_list<uint16_t> entrances = {}) {
+  QVBubble bubble(*sectors.begin());
+  for (auto it = sectors.begin() + 1; it != sectors.end(); ++it)
+    EXPECT_TRUE(bubble.addSector(*it, kRoom));
+  for (uint16_t e : entrances) EXPECT_TRUE(bubble.addEntrance(e, kDoors));
+  return bubble;
+}
+
+TEST(Bubble, HoldsAsManySectorsAsItsCapacity) {
+  QVBubble empty;
+  for (int i = 1; i <= 51; ++i)
+    ASSERT_TRUE(empty.addSector(uint16_t(i), 51)) << "addSector number " << i;
+  EXPECT_FALSE(empty.addSector(52, 51));
+  EXPECT_EQ(51u, empty.sectorCount());
+  EXPECT_FALSE(empty.hasSector(52));
+
+  // A seeded bubble already holds its entrance.
+  QVBubble seeded(100);
+  for (int i = 1; i <= 50; ++i) ASSERT_TRUE(seeded.addSector(uint16_t(i), 51));
+  EXPECT_FALSE(seeded.addSector(51, 51));
+  EXPECT_EQ(51u, seeded.sectorCount());
+}
+
+// The named entry points take the run's limits: maxSectors + maxEntrances
+// sectors, maxEntrances entrances. The settings are process-wide, and are
+// put back after the test.
+class RunLimits : public testing::Test {
  protected:
   void TearDown() override {
     Globals::maxSectors = maxSectors_;
@@ -29,62 +60,44 @@ class BubbleTest : public testing::Test {
   uint8_t maxEntrances_ = Globals::maxEntrances;
 };
 
-// A bubble grown from sectors[0], holding the sectors in the order given,
-// with the further entrances named (each also given as a member).
-QVBubble grown(std::initializer_list<uint16_t> sectors,
-               std::initializer_list<uint16_t> entrances = {}) {
-  QVBubble bubble(*sectors.begin());
-  for (auto it = sectors.begin() + 1; it != sectors.end(); ++it)
-    EXPECT_TRUE(bubble.addSector(*it));
-  for (uint16_t e : entrances) EXPECT_TRUE(bubble.addEntrance(e));
-  return bubble;
-}
-
-TEST_F(BubbleTest, HoldsMaxSectorsPlusMaxEntrancesSectors) {
+TEST_F(RunLimits, EntryPointsHoldMaxSectorsPlusMaxEntrances) {
   Globals::maxSectors = 50;
   Globals::maxEntrances = 1;
   QVBubble empty;
-  for (int i = 1; i <= 51; ++i)
-    ASSERT_TRUE(empty.addSector(uint16_t(i))) << "addSector number " << i;
+  for (int i = 1; i <= 51; ++i) ASSERT_TRUE(empty.addSector(uint16_t(i)));
   EXPECT_FALSE(empty.addSector(52));
-  EXPECT_EQ(51u, empty.sectorCount());
-  EXPECT_FALSE(empty.hasSector(52));
 
-  // A seeded bubble already holds its entrance.
-  QVBubble seeded(100);
-  for (int i = 1; i <= 50; ++i) ASSERT_TRUE(seeded.addSector(uint16_t(i)));
-  EXPECT_FALSE(seeded.addSector(51));
-  EXPECT_EQ(51u, seeded.sectorCount());
-
-  // More entrances allowed means room for more sectors.
+  // More entrances allowed means room for more sectors, and entrances.
   Globals::maxEntrances = 3;
-  QVBubble wider;
-  for (int i = 1; i <= 53; ++i) ASSERT_TRUE(wider.addSector(uint16_t(i)));
-  EXPECT_FALSE(wider.addSector(54));
+  QVBubble wider(100);
+  for (int i = 1; i <= 52; ++i) ASSERT_TRUE(wider.addSector(uint16_t(i)));
+  EXPECT_FALSE(wider.addSector(53));
+  EXPECT_TRUE(wider.addEntrance(1));
+  EXPECT_TRUE(wider.addEntrance(2));
+  EXPECT_FALSE(wider.addEntrance(3));
 }
 
-TEST_F(BubbleTest, HoldsMaxEntrancesEntrances) {
-  Globals::maxEntrances = 3;
+TEST(Bubble, HoldsAsManyEntrancesAsItsLimit) {
   QVBubble bubble = grown({10, 11, 12, 13});
   EXPECT_EQ(1u, bubble.entranceCount());
-  EXPECT_TRUE(bubble.addEntrance(12));
-  EXPECT_TRUE(bubble.addEntrance(13));
-  EXPECT_FALSE(bubble.addEntrance(11));
+  EXPECT_TRUE(bubble.addEntrance(12, 3));
+  EXPECT_TRUE(bubble.addEntrance(13, 3));
+  EXPECT_FALSE(bubble.addEntrance(11, 3));
   EXPECT_EQ((std::vector<uint16_t>{10, 12, 13}), bubble.entrances());
   EXPECT_FALSE(bubble.hasEntrance(11));
   // Entrances are kept apart from the sector list.
   EXPECT_EQ(4u, bubble.sectorCount());
 
   // Sector 0 is no sector: ignored, and never refused, even when full.
-  EXPECT_TRUE(bubble.addEntrance(0));
+  EXPECT_TRUE(bubble.addEntrance(0, 3));
   EXPECT_EQ(3u, bubble.entranceCount());
   QVBubble empty;
-  EXPECT_TRUE(empty.addEntrance(0));
+  EXPECT_TRUE(empty.addEntrance(0, 0));
   EXPECT_EQ(0u, empty.entranceCount());
   EXPECT_FALSE(empty.hasEntrance(0));
 }
 
-TEST_F(BubbleTest, BackDoorsHaveNoLimitAndRepeat) {
+TEST(Bubble, BackDoorsHaveNoLimitAndRepeat) {
   QVBubble bubble = grown({10, 11});
   for (int i = 0; i < 200; ++i) bubble.addBackDoor(11);
   EXPECT_EQ(200u, bubble.backDoorCount());
@@ -94,8 +107,7 @@ TEST_F(BubbleTest, BackDoorsHaveNoLimitAndRepeat) {
   EXPECT_FALSE(QVBubble().hasSector(0));
 }
 
-TEST_F(BubbleTest, SameSectorsInAnotherOrderContainEachOtherButDiffer) {
-  Globals::maxEntrances = 2;
+TEST(Bubble, SameSectorsInAnotherOrderContainEachOtherButDiffer) {
   const QVBubble a = grown({10, 11, 12});
   const QVBubble b = grown({10, 12, 11});
   EXPECT_FALSE(a == b);
@@ -109,8 +121,7 @@ TEST_F(BubbleTest, SameSectorsInAnotherOrderContainEachOtherButDiffer) {
   EXPECT_FALSE(twoDoors.containsBubble(a));
 }
 
-TEST_F(BubbleTest, EqualityComparesCountsFlagAndSectorOrder) {
-  Globals::maxEntrances = 2;
+TEST(Bubble, EqualityComparesCountsFlagAndSectorOrder) {
   QVBubble base = grown({10, 11, 12}, {12});
   base.addBackDoor(11);
 
@@ -157,8 +168,7 @@ TEST_F(BubbleTest, EqualityComparesCountsFlagAndSectorOrder) {
   }
 }
 
-TEST_F(BubbleTest, ContainmentNeedsSizeMembersAndNoMoreEntrances) {
-  Globals::maxEntrances = 2;
+TEST(Bubble, ContainmentNeedsSizeMembersAndNoMoreEntrances) {
   const QVBubble six = grown({10, 11, 12, 13, 14, 15});
   const QVBubble five = grown({10, 11, 12, 13, 14});
   const QVBubble fiveTwoDoors = grown({10, 11, 12, 13, 14}, {14});
@@ -191,8 +201,7 @@ void buildFakeBubbleMap(QVSectorArray& map) {
   testing::internal::GetCapturedStdout();
 }
 
-TEST_F(BubbleTest, FakeOnlyWithOutsideInWarpAndAOneWayInWarpFromOutside) {
-  Globals::maxEntrances = 2;
+TEST(Bubble, FakeOnlyWithOutsideInWarpAndAOneWayInWarpFromOutside) {
   QVSectorArray map;
   buildFakeBubbleMap(map);
   ASSERT_TRUE(map.sector(3).inWarp(1).oneWay);
@@ -220,15 +229,14 @@ TEST_F(BubbleTest, FakeOnlyWithOutsideInWarpAndAOneWayInWarpFromOutside) {
   }
 }
 
-TEST_F(BubbleTest, CopiesAreDeep) {
-  Globals::maxEntrances = 2;
+TEST(Bubble, CopiesAreDeep) {
   QVBubble original = grown({10, 11, 12});
   original.addBackDoor(11);
 
   QVBubble copy(original);
   EXPECT_TRUE(copy == original);
-  copy.addSector(13);
-  copy.addEntrance(13);
+  copy.addSector(13, kRoom);
+  copy.addEntrance(13, kDoors);
   copy.addBackDoor(12);
   copy.outsideInWarp = true;
   EXPECT_EQ((std::vector<uint16_t>{10, 11, 12}), original.sectors());
@@ -240,7 +248,7 @@ TEST_F(BubbleTest, CopiesAreDeep) {
   QVBubble assigned;
   assigned = copy;
   EXPECT_TRUE(assigned == copy);
-  assigned.addSector(14);
+  assigned.addSector(14, kRoom);
   assigned.addBackDoor(14);
   EXPECT_EQ(4u, copy.sectorCount());
   EXPECT_FALSE(copy.isBackDoor(14));
@@ -257,19 +265,17 @@ TEST_F(BubbleTest, CopiesAreDeep) {
   EXPECT_FALSE(assigned.outsideInWarp);
 }
 
-TEST_F(BubbleTest, CopyOfAFullBubbleKeepsTheLimit) {
-  Globals::maxSectors = 4;
-  Globals::maxEntrances = 1;
+TEST(Bubble, CopyOfAFullBubbleStaysFull) {
   QVBubble full = grown({1, 2, 3, 4, 5});
-  EXPECT_FALSE(full.addSector(6));
+  EXPECT_FALSE(full.addSector(6, 5));
   QVBubble copy(full);
-  EXPECT_FALSE(copy.addSector(6));
+  EXPECT_FALSE(copy.addSector(6, 5));
   QVBubble partial = grown({1, 2});
   QVBubble assigned = partial;
-  EXPECT_TRUE(assigned.addSector(3));
-  EXPECT_TRUE(assigned.addSector(4));
-  EXPECT_TRUE(assigned.addSector(5));
-  EXPECT_FALSE(assigned.addSector(6));
+  EXPECT_TRUE(assigned.addSector(3, 5));
+  EXPECT_TRUE(assigned.addSector(4, 5));
+  EXPECT_TRUE(assigned.addSector(5, 5));
+  EXPECT_FALSE(assigned.addSector(6, 5));
   EXPECT_EQ(2u, partial.sectorCount());
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Progress.h"
 #include "map/QVSector.h"
 #include "map/SectorDatabase.h"
 
@@ -34,14 +35,16 @@ TEST(SectorDatabaseTest, WhatIsWrittenReadsBackTheSame) {
   written.addWarp(120, 1);
   written.sector(5).explored = 7;
   std::FILE* file = std::tmpfile();
-  saveDatabase(written, file);
+  EXPECT_TRUE(saveDatabase(written, file, {0, 14}, noProgress()).ok());
   EXPECT_EQ(16u * 121, bytesOf(file).size());
 
   std::rewind(file);
-  EXPECT_EQ(120u, readDatabaseHeader(file));
+  uint16_t sectors = 0;
+  EXPECT_TRUE(readDatabaseHeader(file, sectors).ok());
+  EXPECT_EQ(120u, sectors);
   QVSectorArray read;
   read.rebuild(120);
-  loadDatabase(read, file);
+  EXPECT_TRUE(loadDatabase(read, file, noProgress()).ok());
   std::fclose(file);
   ASSERT_EQ(2, read.sector(1).outCount());
   EXPECT_EQ(120u, read.sector(1).outWarp(0).sector);
@@ -77,11 +80,15 @@ TEST(SectorDatabaseTest, JudgesTheHeader) {
   };
   for (const Case& c : cases) {
     std::FILE* in = streamOf(std::string(c.header.begin(), c.header.end()));
-    if (c.valid)
-      EXPECT_EQ(100u, readDatabaseHeader(in)) << c.what;
-    else
-      EXPECT_EXIT(readDatabaseHeader(in), testing::ExitedWithCode(4), "")
-          << c.what;
+    uint16_t sectors = 0;
+    const Fault fault = readDatabaseHeader(in, sectors);
+    if (c.valid) {
+      EXPECT_TRUE(fault.ok()) << c.what;
+      EXPECT_EQ(100u, sectors) << c.what;
+    } else {
+      EXPECT_EQ(Fault::Kind::kFileError, fault.kind) << c.what;
+      EXPECT_EQ(kInvalidDatabase, fault.code) << c.what;
+    }
     std::fclose(in);
   }
 }

@@ -8,24 +8,11 @@
 #include <vector>
 
 #include "io/TextInput.h"
+#include "Files.h"
 
 namespace {
 
-// A stream holding `text`, closed when the object goes.
-class TextStream {
- public:
-  explicit TextStream(const std::string& text) : file_(std::tmpfile()) {
-    std::fwrite(text.data(), 1, text.size(), file_);
-    std::rewind(file_);
-  }
-  ~TextStream() { std::fclose(file_); }
-  TextStream(const TextStream&) = delete;
-  TextStream& operator=(const TextStream&) = delete;
-  std::FILE* get() const { return file_; }
-
- private:
-  std::FILE* file_;
-};
+using TextStream = testsupport::TemporaryStream;
 
 TEST(LineReader, ReadsLinesUpToTheLimitAndRefusesLongerOnes) {
   const std::string longest(kMaxLineLength, 'x');
@@ -69,13 +56,27 @@ TEST(SplitTokens, RunsOfSeparatorsCountAsOne) {
 }
 
 TEST(CheckedSector, AcceptsSectorsOfTheUniverseOnly) {
-  EXPECT_EQ(1000u, checkedSector("1000", 1, 1000));
-  EXPECT_EQ(7u, checkedSector("7\r", 1, 1000));
-  EXPECT_EXIT(checkedSector("0", 3, 1000), testing::ExitedWithCode(2), "")
-      << "zero is not a sector";
-  EXPECT_EXIT(checkedSector("1001", 3, 1000), testing::ExitedWithCode(2), "");
-  EXPECT_EXIT(checkedSector("65536", 3, 1000), testing::ExitedWithCode(2), "")
-      << "65536 truncates to 0";
+  Fault fault;
+  EXPECT_EQ(1000u, checkedSector("1000", 1, 1000, fault));
+  EXPECT_EQ(7u, checkedSector("7\r", 1, 1000, fault));
+  EXPECT_TRUE(fault.ok());
+  struct Case {
+    const char* text;
+    unsigned long code;
+    const char* why;
+  };
+  for (const Case& c :
+       {Case{"0", kNotAnInteger, "zero is not a sector"},
+        Case{"1001", kBeyondUniverse, "beyond the universe"},
+        Case{"65536", kBeyondUniverse, "65536 truncates to 0"}}) {
+    Fault rejected;
+    EXPECT_EQ(0u, checkedSector(c.text, 3, 1000, rejected)) << c.why;
+    EXPECT_EQ(Fault::Kind::kBadSector, rejected.kind) << c.why;
+    EXPECT_EQ(c.code, rejected.code) << c.why;
+    EXPECT_EQ(c.text, rejected.data) << c.why;
+    EXPECT_EQ(3u, rejected.line) << c.why;
+    EXPECT_EQ(1000u, rejected.universe) << c.why;
+  }
 }
 
 }  // namespace

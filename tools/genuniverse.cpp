@@ -45,6 +45,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Globals.h"
 #include "map/DatabaseFormat.h"
 
 namespace {
@@ -491,7 +492,8 @@ bool writeSectorData(const Universe& u, std::FILE* out) {
 // unexplored sector's warps are unknown, so its slots stay empty.
 bool writeDatabase(const Universe& u, std::FILE* out) {
   unsigned char header[database::kHeaderSize];
-  database::makeHeader(header, uint16_t(u.size()));
+  database::makeHeader(header, uint16_t(u.size()),
+                       {Globals::majorVersion, Globals::minorVersion});
   std::fwrite(header, 1, sizeof header, out);
   for (Sector s = 1; s <= u.size(); ++s) {
     unsigned char record[database::kRecordSize] = {};

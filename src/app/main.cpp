@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
 
 #include "base/AbEnds.h"
@@ -250,11 +249,15 @@ void capMemory(const char* setting) {
   if (room != 0) capAddressSpace(mappedNow() + room);
 }
 
+// Ends the run on what went wrong reading or writing the file `name`.
+void endOn(const Fault& fault, const std::string& name) {
+  if (!fault.ok()) EndWith(fault, name.c_str());
+}
+
 // A database's header, read from the file named `name`.
 uint16_t readHeader(std::FILE* in, const std::string& name) {
-  ReadingFile(in, name.c_str());
-  const uint16_t total = QVSectorArray::readDatabaseHeader(in);
-  ReadingFile(nullptr, "");
+  uint16_t total = 0;
+  endOn(QVSectorArray::readDatabaseHeader(in, total), name);
   return total;
 }
 
@@ -267,9 +270,7 @@ void loadSource(std::FILE*& in, const std::string& name, const char* header,
   if (in == nullptr) return;
   say("\n");
   say(header);
-  ReadingFile(in, name.c_str());
-  std::invoke(read, Globals::sectors, in);
-  ReadingFile(nullptr, "");
+  endOn(read(Globals::sectors, in), name);
   std::fclose(in);
   in = nullptr;
   say("\n");
@@ -279,19 +280,21 @@ void loadSource(std::FILE*& in, const std::string& name, const char* header,
 void loadSources(const RunFiles& files, std::FILE* database,
                  std::FILE* auxiliary, std::FILE* plots,
                  std::FILE* sectorData) {
+  auto readBinary = [](QVSectorArray& map, std::FILE* in) {
+    return map.readBinaryData(in);
+  };
   loadSource(database, files.database,
-             "Reading binary data for sector:      ",
-             &QVSectorArray::readBinaryData);
+             "Reading binary data for sector:      ", readBinary);
   loadSource(auxiliary, files.auxiliary,
-             "Reading auxiliary binary data for sector:      ",
-             &QVSectorArray::readBinaryData);
-  loadSource(plots, files.plots,
-             "Reading zero-turn plot data for path:                ",
-             &QVSectorArray::readPlotData);
+             "Reading auxiliary binary data for sector:      ", readBinary);
+  loadSource(
+      plots, files.plots,
+      "Reading zero-turn plot data for path:                ",
+      [](QVSectorArray& map, std::FILE* in) { return map.readPlotData(in); });
   loadSource(sectorData, files.sectorData,
              "Reading warp data for sector:      ",
              [&files](QVSectorArray& map, std::FILE* in) {
-               map.readWarpData(in, files.sectorData.c_str());
+               return map.readWarpData(in, files.sectorData.c_str());
              });
 }
 
@@ -306,7 +309,7 @@ bool rewriteDatabase(const std::string& name, bool missing) {
     FileError(kCannotWriteDatabase);
   }
   say("\nWriting binary data for sector:      ");
-  Globals::sectors.writeBinaryData(replacement.stream());
+  endOn(Globals::sectors.writeBinaryData(replacement.stream()), name);
   const bool placed = replacement.commit();
   if (!placed && !replacement.appeared()) FileError(kCannotWriteDatabase);
   say("\n");
@@ -338,10 +341,12 @@ bool loadAgainOverDatabase(const RunFiles& files, DatabasePair& databases) {
   std::FILE* database = nullptr;
   std::FILE* auxiliary = nullptr;
   openDatabases(files, databases, database, auxiliary);
-  for (std::FILE* in : {database, auxiliary})
-    if (in != nullptr &&
-        QVSectorArray::readDatabaseHeader(in) != Globals::totalSectors)
-      FileError(kInvalidDatabase);
+  if (database != nullptr &&
+      readHeader(database, files.database) != Globals::totalSectors)
+    FileError(kInvalidDatabase);
+  if (auxiliary != nullptr &&
+      readHeader(auxiliary, files.auxiliary) != Globals::totalSectors)
+    FileError(kInvalidDatabase);
   std::FILE* plots = openAgain(files.plots, "r");
   std::FILE* sectorData = openAgain(files.sectorData, "r");
   const bool missing = database == nullptr;

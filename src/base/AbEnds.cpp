@@ -17,37 +17,26 @@
 
 namespace {
 
-// Where the texts of the abnormal ends go, what comes before each, and the
-// status that replaces their own (negative: none); see DivertAbnormalEnds.
-std::FILE* endOutput = nullptr;  // standard output
-std::string endHeading;
-int endStatus = -1;
+// Where the text of OutOfMemory goes, what comes before it, and the status
+// that replaces its own (negative: none); see DivertOutOfMemory.
+std::FILE* memoryOutput = nullptr;  // standard output
+std::string memoryHeading;
+int memoryStatus = -1;
 
-std::FILE* out() { return endOutput != nullptr ? endOutput : stdout; }
-
-// The file being read (see ReadingFile), and the line that says why a file
-// could not be opened or read, written on standard error after the text.
-std::FILE* fileBeingRead = nullptr;
-std::string fileBeingReadName;
+// The line that says why a file could not be opened or read, written on
+// standard error after the text.
 std::string reasonLine;
 
-void noteReason(const std::string& name, int error) {
-  if (error == 0) return;
-  reasonLine = (name.empty() ? "An empty file name" : name) + ": " +
-               std::strerror(error) + "\n";
-}
-
 void line(const char* text) {
-  std::fputs(text, out());
-  std::fputc('\n', out());
-  std::fflush(out());
+  std::fputs(text, stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
 }
 
 // Starts the text of an abnormal end.
 void beginText() {
   writeHeldProgress();
   std::fflush(stdout);
-  std::fputs(endHeading.c_str(), out());
 }
 
 const char* const kUsageLines[] = {
@@ -116,10 +105,60 @@ const char* usageReason(unsigned long code) {
   }
 }
 
+// The text of bad data in an input file: the line, the data and the reason;
+// `universe` is the bound that data beyond it exceeded.
+std::string badSectorText(const std::string& data, unsigned long line,
+                          unsigned long code, uint16_t universe) {
+  std::string text = "\n\nBad sector data on line " + std::to_string(line) +
+                     ": " + data + "\n\n";
+  switch (code) {
+    case kBeyondUniverse:
+      return text + "Exceeds number of sectors (" + std::to_string(universe) +
+             ").\n";
+    case kNotAnInteger:
+      return text + "Not a valid integer.\n";
+    case kDuplicateSectorData:
+      return text + "Duplicate sector data.\n";
+    case kMalformedPlot:
+      return text + "Malformed plot data.\n";
+    default:
+      return text;
+  }
+}
+
+std::string fileErrorText(unsigned long code) {
+  const std::string text = "\n\n";
+  switch (code) {
+    case kCannotReadSource:
+      return text + "Error reading sector file.\n";
+    case kCannotWriteReport:
+      return text + "Error writing to report file.\n";
+    case kCannotWriteDatabase:
+      return text + "Error writing to binary sector file.\n";
+    case kInvalidDatabase:
+      return text + "Specified binary file is not valid.\n";
+    case kTooManyWarps:
+      return text +
+             "More than 6 warps for a given sector were found.\n\n"
+             "Either invalid plot data was provided, or the sources are from "
+             "different\nuniverses.\n";
+    default:
+      return text;
+  }
+}
+
+// The line naming the file `name` and the system's reason `error`; empty
+// when there is no reason.
+std::string reasonText(const char* name, int error) {
+  if (error == 0) return "";
+  const std::string shown = *name == '\0' ? "An empty file name" : name;
+  return shown + ": " + std::strerror(error) + "\n";
+}
+
 [[noreturn]] void endRun(int status) {
   std::fputs(reasonLine.c_str(), stderr);
   cleanUp();
-  std::exit(endStatus >= 0 ? endStatus : status);
+  std::exit(status);
 }
 
 void onAllocationFailure() { OutOfMemory(); }
@@ -149,14 +188,15 @@ void BadUsage(const char* data, unsigned long code) {
     if (text) {
       line(text);
     } else {
-      std::fprintf(out(), "Zarnook v%u.%02u\n", unsigned(Globals::majorVersion),
+      std::fprintf(stdout, "Zarnook v%u.%02u\n",
+                   unsigned(Globals::majorVersion),
                    unsigned(Globals::minorVersion));
-      std::fflush(out());
+      std::fflush(stdout);
     }
   }
   if (const char* reason = usageReason(code)) {
     line("");
-    std::fputs(reason, out());
+    std::fputs(reason, stdout);
     line(code == kNoSource ? "" : data);
     if (code == kInvalidParameter) line("");
   }
@@ -164,72 +204,33 @@ void BadUsage(const char* data, unsigned long code) {
 }
 
 void CannotOpen(const char* name, unsigned long code) {
-  noteReason(name, errno);
+  reasonLine = reasonText(name, errno);
   BadUsage(name, code);
 }
 
-void ReadingFile(std::FILE* in, const char* name) {
-  fileBeingRead = in;
-  fileBeingReadName = in != nullptr ? name : "";
+void BadSector(const char* data, unsigned long line, unsigned long code) {
+  EndWith(Fault::badSector(data, line, code, Globals::totalSectors), "");
 }
 
-void BadSector(const char* data, unsigned long line_number,
-               unsigned long code) {
-  beginText();
-  std::fprintf(out(), "\n\nBad sector data on line %lu: %s\n\n", line_number,
-               data);
-  switch (code) {
-    case kBeyondUniverse:
-      std::fprintf(out(), "Exceeds number of sectors (%u).\n",
-                   unsigned(Globals::totalSectors));
-      break;
-    case kNotAnInteger:
-      std::fputs("Not a valid integer.\n", out());
-      break;
-    case kDuplicateSectorData:
-      std::fputs("Duplicate sector data.\n", out());
-      break;
-    case kMalformedPlot:
-      std::fputs("Malformed plot data.\n", out());
-      break;
-    default:
-      break;
-  }
-  std::fflush(out());
-  endRun(2);
+void FileError(unsigned long code) { EndWith(Fault::fileError(code), ""); }
+
+std::string FaultText(const Fault& fault) {
+  if (fault.kind == Fault::Kind::kBadSector)
+    return badSectorText(fault.data, fault.line, fault.code, fault.universe);
+  if (fault.kind == Fault::Kind::kFileError) return fileErrorText(fault.code);
+  return "";
 }
 
-void FileError(unsigned long code) {
-  if (fileBeingRead != nullptr && std::ferror(fileBeingRead))
-    noteReason(fileBeingReadName, errno);
+std::string FaultReason(const Fault& fault, const char* name) {
+  return reasonText(name, fault.error);
+}
+
+void EndWith(const Fault& fault, const char* name) {
+  reasonLine = FaultReason(fault, name);
   beginText();
-  std::fputs("\n\n", out());
-  switch (code) {
-    case kCannotReadSource:
-      line("Error reading sector file.");
-      break;
-    case kCannotWriteReport:
-      line("Error writing to report file.");
-      break;
-    case kCannotWriteDatabase:
-      line("Error writing to binary sector file.");
-      break;
-    case kInvalidDatabase:
-      line("Specified binary file is not valid.");
-      break;
-    case kTooManyWarps:
-      line("More than 6 warps for a given sector were found.");
-      line("");
-      line(
-          "Either invalid plot data was provided, or the sources are from "
-          "different");
-      line("universes.");
-      break;
-    default:
-      break;
-  }
-  std::fflush(out());
-  endRun(4);
+  std::fputs(FaultText(fault).c_str(), stdout);
+  std::fflush(stdout);
+  endRun(fault.kind == Fault::Kind::kBadSector ? 2 : 4);
 }
 
 void OutOfMemory() {
@@ -237,12 +238,12 @@ void OutOfMemory() {
   static const char text[] = "\nOut of memory.\n";
   writeHeldProgress();
   std::fflush(stdout);
-  const int fd = fileno(out());
-  ssize_t ignored = write(fd, endHeading.data(), endHeading.size());
+  const int fd = fileno(memoryOutput != nullptr ? memoryOutput : stdout);
+  ssize_t ignored = write(fd, memoryHeading.data(), memoryHeading.size());
   ignored = write(fd, text, sizeof text - 1);
   (void)ignored;
   cleanUp();
-  std::_Exit(endStatus >= 0 ? endStatus : 3);
+  std::_Exit(memoryStatus >= 0 ? memoryStatus : 3);
 }
 
 void AbortCatcher(int) {
@@ -254,10 +255,10 @@ void AbortCatcher(int) {
   _exit(1);
 }
 
-void DivertAbnormalEnds(std::FILE* output, const char* heading, int status) {
-  endOutput = output;
-  endHeading = output != nullptr && heading != nullptr ? heading : "";
-  endStatus = output != nullptr ? status : -1;
+void DivertOutOfMemory(std::FILE* output, const char* heading, int status) {
+  memoryOutput = output;
+  memoryHeading = output != nullptr && heading != nullptr ? heading : "";
+  memoryStatus = output != nullptr ? status : -1;
 }
 
 void InstallAbnormalEndHandlers() {

@@ -3,7 +3,9 @@
 // registered with Cleanup.
 //
 // Each function prints its fixed text to standard output and exits with its
-// own status; none of them returns. Callers treat them as the end of the run.
+// own status; none of them returns. The readers and the writer of the map
+// do not call them: they return a Fault instead, which main hands to
+// EndWith, and which a companion prints with FaultText under its own name.
 //
 //   BadUsage     status 1  usage text, then the line for a usage code
 //   BadSector    status 2  bad data in an input file
@@ -17,6 +19,9 @@
 #define ZARNOOK_BASE_ABENDS_H
 
 #include <cstdio>
+#include <string>
+
+#include "base/Fault.h"
 
 // The usage codes: which line, if any, follows the usage text.
 enum UsageCode : unsigned long {
@@ -35,23 +40,6 @@ enum UsageCode : unsigned long {
   kInvalidBubbleCount = 14,
 };
 
-// The reasons for bad data in an input file.
-enum DataFault : unsigned long {
-  kBeyondUniverse = 101,
-  kNotAnInteger = 102,
-  kDuplicateSectorData = 103,  // raised by no reader: such lines are merged
-  kMalformedPlot = 104,
-};
-
-// The file errors.
-enum FileFault : unsigned long {
-  kCannotReadSource = 201,
-  kCannotWriteReport = 202,
-  kCannotWriteDatabase = 203,
-  kInvalidDatabase = 204,
-  kTooManyWarps = 205,  // the sources disagree about the universe
-};
-
 // Prints the usage text and, for most codes, a line naming the fault with
 // `data` appended.
 [[noreturn]] void BadUsage(const char* data, unsigned long code);
@@ -61,27 +49,32 @@ enum FileFault : unsigned long {
 // on entry), as in "sectors.txt: No such file or directory".
 [[noreturn]] void CannotOpen(const char* name, unsigned long code);
 
-// Names the file that `in` reads until it is forgotten (a null `in`), so
-// that FileError for a read that failed in it also writes the name and the
-// system's reason on standard error. A file cut short or holding a line too
-// long has no such reason, and gets no such line.
-void ReadingFile(std::FILE* in, const char* name);
-
 // Reports bad data in an input file: `data` is the offending text and `line`
-// its one-based line (or record) number; `code` picks the reason line.
+// its one-based line (or record) number; `code` picks the reason line, and
+// data beyond the universe names the run's universe size.
 [[noreturn]] void BadSector(const char* data, unsigned long line,
                             unsigned long code);
 
 [[noreturn]] void FileError(unsigned long code);
 
+// Ends the run as `fault`, which is not ok(), stands for: its text and
+// status, and, for a file error that carries the system's reason, a line
+// on standard error naming the file `name` and the reason, as in
+// "sectors.txt: Input/output error".
+[[noreturn]] void EndWith(const Fault& fault, const char* name);
+
+// The text EndWith prints for `fault` (empty when it is ok()), and the
+// line it adds on standard error for the file `name` (empty when none).
+std::string FaultText(const Fault& fault);
+std::string FaultReason(const Fault& fault, const char* name);
+
 [[noreturn]] void OutOfMemory();
 
-// Makes BadUsage, BadSector, FileError and OutOfMemory write their texts
-// to `out`, each after `heading`, and end with `status` instead of their own
-// statuses: for a companion that reads maps with the program's readers but
-// keeps its standard output for its own product. A null `out` restores
-// standard output, no heading and the statuses of their own.
-void DivertAbnormalEnds(std::FILE* out, const char* heading, int status);
+// Makes OutOfMemory write its text to `out`, after `heading`, and end with
+// `status` instead of its own: for a companion that uses the program's
+// code but keeps its standard output for its own product. A null `out`
+// restores standard output, no heading and the status of its own.
+void DivertOutOfMemory(std::FILE* out, const char* heading, int status);
 
 // Handler of SIGINT, SIGTERM and SIGHUP: removes the registered temporary
 // file, prints "Aborting." and exits with status 1, using only calls that

@@ -87,3 +87,31 @@ void showProgress(unsigned long value) {
   std::copy(kBackspaces, kBackspaces + kWidth, start);
   showProgressText(start, size_t(end - start));
 }
+
+namespace {
+
+class ConsoleProgress : public ProgressSink {
+ public:
+  void show(unsigned long value) override { showProgress(value); }
+  void showText(const char* text, size_t length) override {
+    showProgressText(text, length);
+  }
+};
+
+class NoProgress : public ProgressSink {
+ public:
+  void show(unsigned long) override {}
+  void showText(const char*, size_t) override {}
+};
+
+}  // namespace
+
+ProgressSink& consoleProgress() {
+  static ConsoleProgress console;
+  return console;
+}
+
+ProgressSink& noProgress() {
+  static NoProgress none;
+  return none;
+}

@@ -27,6 +27,19 @@ void showProgressText(const char* text, size_t length);
 // signal handler that ends the process.
 void writeHeldProgress();
 
+// Where a reader or the writer of the map shows how far it has come: the
+// console's counter (consoleProgress) for the program, nothing
+// (noProgress) for a companion whose standard output is its product.
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+  // As showProgress and showProgressText.
+  virtual void show(unsigned long value) = 0;
+  virtual void showText(const char* text, size_t length) = 0;
+};
+ProgressSink& consoleProgress();
+ProgressSink& noProgress();
+
 // The loaders, the writer and the one-way pass show their progress at every
 // this many sectors (or sector lines).
 constexpr uint32_t kProgressInterval = 50;

@@ -33,13 +33,14 @@ bool missing(const std::string& name) {
 
 // Not blocking, so that opening a FIFO does not wait for a writer. A
 // database to rewrite is opened for writing where the user may write it.
-int openNotBlocking(const std::string& name, DatabaseLock::Access access) {
+int openNotBlocking(Disk& disk, const std::string& name,
+                    DatabaseLock::Access access) {
   const int flags = O_NONBLOCK | O_CLOEXEC;
   if (access == DatabaseLock::Access::kRewrite) {
-    const int fd = ::open(name.c_str(), O_RDWR | flags);
+    const int fd = disk.open(name.c_str(), O_RDWR | flags);
     if (fd >= 0 || errno == ENOENT) return fd;
   }
-  return ::open(name.c_str(), O_RDONLY | flags);
+  return disk.open(name.c_str(), O_RDONLY | flags);
 }
 
 // Whether `name` exists and is not a regular file (a FIFO): such a file
@@ -63,7 +64,7 @@ DatabaseLock::Outcome DatabaseLock::open(const std::string& name,
   onWait_ = onWait;
   for (;;) {
     lockFailure_ = 0;
-    const int fd = openNotBlocking(name, access);
+    const int fd = openNotBlocking(disk_, name, access);
     if (fd < 0 && errno != ENOENT) return Outcome::kCannotOpen;
     Outcome outcome = Outcome::kCannotOpen;
     const Step step = fd >= 0 ? openExisting(fd, name, access, after, outcome)
@@ -77,7 +78,7 @@ DatabaseLock::Step DatabaseLock::openExisting(int fd, const std::string& name,
                                               const FileId* after,
                                               Outcome& outcome) {
   struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (disk_.fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(fd);
     outcome = Outcome::kNotRegular;
     return Step::kDone;
@@ -96,7 +97,7 @@ DatabaseLock::Step DatabaseLock::openExisting(int fd, const std::string& name,
   // keeps the lock. Not blocking makes no difference to a regular file.
   lockFd_ = dup(fd);
   lockedId_ = idOf(status);
-  stream_ = lockFd_ < 0 ? nullptr : fdopen(fd, "rb");
+  stream_ = lockFd_ < 0 ? nullptr : disk_.stream(fd, "rb");
   if (stream_ == nullptr) {
     close(fd);
     release();
@@ -118,7 +119,7 @@ DatabaseLock::Step DatabaseLock::lockMissing(const std::string& name,
   if (access == Access::kRead) return Step::kDone;
   const std::string directory = directoryOf(resolvedPath(name));
   const int fd =
-      ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      disk_.open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Step::kDone;
   struct stat status;
   if (fstat(fd, &status) == 0 && after != nullptr &&
@@ -141,14 +142,14 @@ DatabaseLock::Step DatabaseLock::lockMissing(const std::string& name,
 // (a file system without locks, or one that refuses this kind) is noted
 // in lockFailure_, and the run goes on without it.
 void DatabaseLock::lockWaiting(int fd, int operation) {
-  if (flock(fd, operation | LOCK_NB) == 0) return;
+  if (disk_.lock(fd, operation | LOCK_NB) == 0) return;
   if (errno != EWOULDBLOCK) {
     lockFailure_ = errno;
     return;
   }
   if (!waited_ && onWait_ != nullptr) onWait_();
   waited_ = true;
-  while (flock(fd, operation) != 0) {
+  while (disk_.lock(fd, operation) != 0) {
     if (errno != EINTR) {
       lockFailure_ = errno;
       return;

@@ -30,6 +30,8 @@
 #include <cstdio>
 #include <string>
 
+#include "io/Disk.h"
+
 // A file's identity, the order in which locks are taken.
 struct FileId {
   dev_t device = 0;
@@ -54,7 +56,8 @@ class DatabaseLock {
     kOutOfTurn,   // its lock comes before the one held: nothing is taken
   };
 
-  DatabaseLock() = default;
+  // Works through `disk`: the real one unless a test gives another.
+  explicit DatabaseLock(Disk& disk = realDisk()) : disk_(disk) {}
   // Releases the lock and closes a stream not taken.
   ~DatabaseLock();
   DatabaseLock(const DatabaseLock&) = delete;
@@ -92,6 +95,7 @@ class DatabaseLock {
                    Outcome& outcome);
   void lockWaiting(int fd, int operation);
 
+  Disk& disk_;
   int lockFd_ = -1;
   FileId lockedId_;
   int lockFailure_ = 0;
@@ -112,7 +116,8 @@ class DatabasePair {
     DatabaseLock::Outcome second = DatabaseLock::Outcome::kMissing;
   };
 
-  DatabasePair() = default;
+  explicit DatabasePair(Disk& disk = realDisk())
+      : database_(disk), second_(disk) {}
   ~DatabasePair();
   DatabasePair(const DatabasePair&) = delete;
   DatabasePair& operator=(const DatabasePair&) = delete;

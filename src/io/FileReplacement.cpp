@@ -86,10 +86,10 @@ bool matchOldFile(int fd, int oldFd, const struct stat* old) {
 
 // Makes a rename in `directory` last: best effort, as some file systems
 // cannot sync a directory, and the rename itself has already succeeded.
-void syncDirectory(const std::string& directory) {
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+void syncDirectory(Disk& disk, const std::string& directory) {
+  const int fd = disk.open(directory.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return;
-  fsync(fd);
+  disk.sync(fd);
   close(fd);
 }
 
@@ -110,21 +110,19 @@ std::string temporaryName(const std::string& directory, unsigned attempt) {
 
 // Gives the unnamed file open at `fd` the name `path`; fails with EEXIST
 // when the name is taken.
-bool linkUnnamed(int fd, const std::string& path) {
+bool linkUnnamed(Disk& disk, int fd, const std::string& path) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(),
-                AT_SYMLINK_FOLLOW) == 0;
+  return disk.link(self.c_str(), path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 // Renames `from` to `to` unless `to` exists (failing with EEXIST); where
 // the file system cannot rename so, by a second link and an unlink.
-bool renameNotReplacing(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
-                RENAME_NOREPLACE) == 0)
-    return true;
+bool renameNotReplacing(Disk& disk, const std::string& from,
+                        const std::string& to) {
+  if (disk.rename(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
-  if (link(from.c_str(), to.c_str()) != 0) return false;
-  unlink(from.c_str());
+  if (disk.link(from.c_str(), to.c_str(), 0) != 0) return false;
+  disk.unlink(from.c_str());
   return true;
 }
 
@@ -162,7 +160,7 @@ FileReplacement::~FileReplacement() {
 bool FileReplacement::open(const std::string& name, bool onlyNew) {
   target_ = resolvedPath(name);
   struct stat old;
-  if (stat(target_.c_str(), &old) != 0) {
+  if (disk_.stat(target_.c_str(), &old) != 0) {
     // Only a name that is merely missing can be made.
     return errno == ENOENT && openTemporary(-1, nullptr);
   }
@@ -172,7 +170,7 @@ bool FileReplacement::open(const std::string& name, bool onlyNew) {
   }
   exists_ = true;
   // The old file must take writing, since it may be written in place.
-  const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+  const int fd = disk_.open(target_.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool regular = S_ISREG(old.st_mode);
   if (regular && old.st_nlink == 1 && openTemporary(fd, &old)) {
@@ -193,13 +191,14 @@ bool FileReplacement::openTemporary(int oldFd, const struct stat* old) {
     byRename_ = false;
     return false;
   }
-  stream_ = fdopen(fd, "wb");
+  stream_ = disk_.stream(fd, "wb");
   if (stream_ == nullptr) {
     close(fd);
     abandonTemporary();
     byRename_ = false;
     return false;
   }
+  fd_ = fd;
   return true;
 }
 
@@ -210,7 +209,7 @@ int FileReplacement::makeNewFile() {
 #ifdef O_TMPFILE
   if (access("/proc/self/fd", X_OK) == 0) {
     const int fd =
-        ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        disk_.open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) return fd;
   }
 #endif
@@ -231,9 +230,13 @@ int FileReplacement::makeNewFile() {
 bool FileReplacement::openInPlace(int fd, bool regular) {
   regular_ = regular;
   // "w" given to fdopen() does not empty the file; commit() cuts it.
-  stream_ = fdopen(fd, "wb");
-  if (stream_ == nullptr) close(fd);
-  return stream_ != nullptr;
+  stream_ = disk_.stream(fd, "wb");
+  if (stream_ == nullptr) {
+    close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
 }
 
 bool FileReplacement::commit() {
@@ -242,17 +245,16 @@ bool FileReplacement::commit() {
 }
 
 bool FileReplacement::commitByRename() {
-  const bool written = std::fflush(stream_) == 0 && fsync(fileno(stream_)) == 0;
+  const bool written = flushed() && disk_.sync(fd_) == 0;
   // An unnamed file is named through a descriptor of its own.
-  const int fd = temporary_.empty() ? dup(fileno(stream_)) : -1;
-  const bool closed = std::fclose(stream_) == 0;
-  stream_ = nullptr;
+  const int fd = temporary_.empty() ? dup(fd_) : -1;
+  const bool closed = closeStream();
   bool placed = false;
   if (written && closed)
     placed = temporary_.empty() ? placeUnnamedFile(fd) : placeNewFile();
   if (fd >= 0) close(fd);
   if (!placed) return false;
-  syncDirectory(directoryOf(target_));
+  syncDirectory(disk_, directoryOf(target_));
   return true;
 }
 
@@ -261,7 +263,7 @@ bool FileReplacement::commitByRename() {
 bool FileReplacement::placeUnnamedFile(int fd) {
   if (fd < 0) return false;
   if (!exists_) {
-    if (linkUnnamed(fd, target_)) return true;
+    if (linkUnnamed(disk_, fd, target_)) return true;
     appeared_ = errno == EEXIST;
     return false;
   }
@@ -270,12 +272,12 @@ bool FileReplacement::placeUnnamedFile(int fd) {
     const std::string temporary = temporaryName(directory, attempt);
     {
       const SignalsHeld held;
-      if (!linkUnnamed(fd, temporary)) {
+      if (!linkUnnamed(disk_, fd, temporary)) {
         if (errno == EEXIST) continue;
         return false;
       }
       if (!SetCleanupFile(temporary.c_str())) {
-        unlink(temporary.c_str());
+        disk_.unlink(temporary.c_str());
         return false;
       }
     }
@@ -286,8 +288,8 @@ bool FileReplacement::placeUnnamedFile(int fd) {
 }
 
 bool FileReplacement::placeNewFile() {
-  if (exists_ ? std::rename(temporary_.c_str(), target_.c_str()) != 0
-              : !renameNotReplacing(temporary_, target_)) {
+  if (exists_ ? disk_.rename(temporary_.c_str(), target_.c_str(), 0) != 0
+              : !renameNotReplacing(disk_, temporary_, target_)) {
     appeared_ = !exists_ && errno == EEXIST;
     return false;
   }
@@ -297,20 +299,32 @@ bool FileReplacement::placeNewFile() {
 }
 
 bool FileReplacement::commitInPlace() {
-  bool written = std::fflush(stream_) == 0;
+  bool written = flushed();
   if (written && regular_) {
     const off_t length = ftello(stream_);
-    const int fd = fileno(stream_);
-    written = length >= 0 && ftruncate(fd, length) == 0 && fsync(fd) == 0;
+    written =
+        length >= 0 && disk_.truncate(fd_, length) == 0 && disk_.sync(fd_) == 0;
   }
+  const bool closed = closeStream();
+  return written && closed;
+}
+
+// A write that failed before (a full disk) leaves the stream in error
+// even when what is left of it flushes.
+bool FileReplacement::flushed() {
+  return std::fflush(stream_) == 0 && !std::ferror(stream_);
+}
+
+bool FileReplacement::closeStream() {
   const bool closed = std::fclose(stream_) == 0;
   stream_ = nullptr;
-  return written && closed;
+  fd_ = -1;
+  return closed;
 }
 
 void FileReplacement::abandonTemporary() {
   if (temporary_.empty()) return;
-  unlink(temporary_.c_str());
+  disk_.unlink(temporary_.c_str());
   temporary_.clear();
   SetCleanupFile(nullptr);
 }

@@ -37,11 +37,14 @@
 #include <cstdio>
 #include <string>
 
+#include "io/Disk.h"
+
 struct stat;
 
 class FileReplacement {
  public:
-  FileReplacement() = default;
+  // Works through `disk`: the real one unless a test gives another.
+  explicit FileReplacement(Disk& disk = realDisk()) : disk_(disk) {}
   // An uncommitted replacement is abandoned: the temporary file is removed
   // (a file being rewritten in place keeps what was written).
   ~FileReplacement();
@@ -62,7 +65,8 @@ class FileReplacement {
   bool byRename() const { return byRename_; }
 
   // Puts the content written to stream() in place; false if any step
-  // failed (by rename, the old file is then as it was).
+  // failed, a write to stream() included (by rename, the old file is then
+  // as it was).
   bool commit();
 
   // After a failed open() or commit(): whether it failed because a file
@@ -78,10 +82,14 @@ class FileReplacement {
   bool placeUnnamedFile(int fd);
   bool commitInPlace();
   void abandonTemporary();
+  bool flushed();
+  bool closeStream();
 
+  Disk& disk_;
   std::string target_;
   std::string temporary_;  // the new file's name, until it is in place
   std::FILE* stream_ = nullptr;
+  int fd_ = -1;  // the stream's descriptor
   bool regular_ = true;
   bool byRename_ = false;
   bool exists_ = false;    // the file existed at open()

@@ -1,8 +1,6 @@
 #include "io/TextInput.h"
 
-#include <string>
-
-#include "base/AbEnds.h"
+#include "base/Fault.h"
 #include "base/Numbers.h"
 
 LineReader::Result LineReader::next() {
@@ -24,14 +22,10 @@ LineReader::Result LineReader::next() {
   return kLine;
 }
 
-void rejectSector(int32_t n, std::string_view number, std::string_view token,
-                  unsigned long line) {
-  if (n == 0) badData(number, line, kNotAnInteger);
-  badData(token, line, kBeyondUniverse);
-}
-
-void badData(std::string_view data, unsigned long line, unsigned long code) {
-  BadSector(std::string(data).c_str(), line, code);
+Fault rejectSector(int32_t n, std::string_view number, std::string_view token,
+                   unsigned long line, uint16_t total) {
+  if (n == 0) return Fault::badSector(number, line, kNotAnInteger, total);
+  return Fault::badSector(token, line, kBeyondUniverse, total);
 }
 
 void rewindTo(std::FILE* in, long offset) { std::fseek(in, offset, SEEK_SET); }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Fault.h"
 #include "base/Numbers.h"
 
 // The longest line a text source may hold; a longer one is a read failure.
@@ -34,7 +35,8 @@ class LineReader {
 
  private:
   std::FILE* in_;
-  char buffer_[kMaxLineLength];
+  // Aligned, so that finding a tab in a short line takes one vector load.
+  alignas(32) char buffer_[kMaxLineLength];
   size_t length_ = 0;
   bool unterminated_ = false;
   unsigned long number_ = 0;
@@ -54,38 +56,46 @@ void splitTokens(std::string_view line, Separator isSeparator,
   }
 }
 
-// Ends the run for a sector number `n`, read from `number`, that names no
-// sector of the universe: 0 as not a valid integer, showing `number`; any
-// other (beyond the universe, or below 0 or above 65535 as written, which
-// is never truncated to 16 bits) as beyond the universe, showing `token`.
-[[noreturn]] void rejectSector(int32_t n, std::string_view number,
-                               std::string_view token, unsigned long line);
+// What is wrong with a sector number `n`, read from `number`, that names no
+// sector of a universe of `total` sectors: 0 is not a valid integer,
+// showing `number`; any other (beyond the universe, or below 0 or above
+// 65535 as written, which is never truncated to 16 bits) is beyond the
+// universe, showing `token`.
+Fault rejectSector(int32_t n, std::string_view number, std::string_view token,
+                   unsigned long line, uint16_t total);
 
-// Reads a whole number as a sector number, 0 when the text is no number. A
-// number below 0 or above 65535 ends the run as beyond the universe.
-inline uint16_t readSectorNumber(std::string_view text, unsigned long line) {
+// Reads a whole number as a sector number into `sector`, 0 when the text is
+// no number. A number below 0 or above 65535 is beyond the universe of
+// `total` sectors: false, with `fault` saying so.
+inline bool readSectorNumber(std::string_view text, unsigned long line,
+                             uint16_t total, uint16_t& sector, Fault& fault) {
   const int32_t n = readNumber(text);
-  if (uint32_t(n) > UINT16_MAX) rejectSector(n, text, text, line);
-  return uint16_t(n);
+  if (uint32_t(n) > UINT16_MAX) {
+    fault = rejectSector(n, text, text, line, total);
+    return false;
+  }
+  sector = uint16_t(n);
+  return true;
 }
 
-// Ends the run with BadSector, showing `data`.
-[[noreturn]] void badData(std::string_view data, unsigned long line,
-                          unsigned long code);
-
 // Reads a sector number that must name one of the `total` sectors of the
-// universe, ending the run otherwise as rejectSector says; `number` is the
-// text read and `token` the text as written (a plot step's parentheses).
+// universe; `number` is the text read and `token` the text as written (a
+// plot step's parentheses). Returns 0 for any other, with `fault` saying
+// why as rejectSector does.
 inline uint16_t checkedSector(std::string_view number, std::string_view token,
-                              unsigned long line, uint16_t total) {
+                              unsigned long line, uint16_t total,
+                              Fault& fault) {
   const int32_t n = readNumber(number);
   // One test for 1 to total: 0 and negative numbers wrap to the top.
-  if (uint32_t(n) - 1u >= total) rejectSector(n, number, token, line);
+  if (uint32_t(n) - 1u >= total) {
+    fault = rejectSector(n, number, token, line, total);
+    return 0;
+  }
   return uint16_t(n);
 }
 inline uint16_t checkedSector(std::string_view token, unsigned long line,
-                              uint16_t total) {
-  return checkedSector(token, token, line, total);
+                              uint16_t total, Fault& fault) {
+  return checkedSector(token, token, line, total, fault);
 }
 
 // Moves to `offset` from the start of the stream. A stream that cannot seek

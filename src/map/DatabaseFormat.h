@@ -13,8 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/Globals.h"
-
 namespace database {
 
 constexpr size_t kHeaderSize = 16;
@@ -26,10 +24,12 @@ constexpr size_t kMajorVersionAt = 12;
 constexpr size_t kMinorVersionAt = 13;
 constexpr size_t kSectorCountAt = 14;
 
-// The version a database is written with is the program's own; the newest
-// version refused is 0.13.
-constexpr uint8_t kMajorVersion = Globals::majorVersion;
-constexpr uint8_t kMinorVersion = Globals::minorVersion;
+// The version that wrote a database (the program's own, which its caller
+// passes in); the newest version refused is 0.13.
+struct Version {
+  uint8_t major;
+  uint8_t minor;
+};
 constexpr uint8_t kNewestRefusedMinor = 13;  // of major version 0
 
 // The smallest universe a valid header may name.
@@ -60,14 +60,13 @@ inline bool isValidHeader(const unsigned char (&header)[kHeaderSize]) {
          readLittle16(header + kSectorCountAt) >= kMinimumSectors;
 }
 
-// Fills `header` for a database of `sectors` sectors written by this
-// program.
-inline void makeHeader(unsigned char (&header)[kHeaderSize],
-                       uint16_t sectors) {
+// Fills `header` for a database of `sectors` sectors written by `version`.
+inline void makeHeader(unsigned char (&header)[kHeaderSize], uint16_t sectors,
+                       Version version) {
   for (size_t i = 0; i < kHeaderSize; ++i) header[i] = 0;
   for (size_t i = 0; i < sizeof kMagic; ++i) header[i] = kMagic[i];
-  header[kMajorVersionAt] = kMajorVersion;
-  header[kMinorVersionAt] = kMinorVersion;
+  header[kMajorVersionAt] = version.major;
+  header[kMinorVersionAt] = version.minor;
   writeLittle16(header + kSectorCountAt, sectors);
 }
 

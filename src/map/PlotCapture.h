@@ -8,13 +8,19 @@
 
 #include <cstdio>
 
+#include "base/Fault.h"
+
+class ProgressSink;
 class QVSectorArray;
 
 // Reads the whole stream from its beginning and adds a warp to `map` for
 // every step of every route; every step after the first sets its sector's
 // explored flag. A block whose second line is not "TO" is skipped, and that
-// line is looked at again as a possible start line. Ends the run on bad
-// data, a failed read, or a route cut short by the end of the file.
-void loadPlotCapture(QVSectorArray& map, std::FILE* in);
+// line is looked at again as a possible start line. Shows each route's
+// start and destination on `progress`. Stops at the first bad data, failed
+// read, route cut short by the end of the file or seventh warp of a
+// sector, and returns it.
+Fault loadPlotCapture(QVSectorArray& map, std::FILE* in,
+                      ProgressSink& progress);
 
 #endif

@@ -63,14 +63,6 @@ bool QVSector::hasInWarp(uint16_t s) const {
   return false;
 }
 
-bool QVSector::hasOutWarp(uint16_t s) const { return outIndexOf(s) >= 0; }
-
-int QVSector::outIndexOf(uint16_t s) const {
-  for (int i = 0; i < outCount_; ++i)
-    if (outTargets_[i] == s) return i;
-  return -1;
-}
-
 QVSectorArray::QVSectorArray() { rebuild(1); }
 
 QVSectorArray::~QVSectorArray() { destroyItems(); }
@@ -95,15 +87,6 @@ void QVSectorArray::rebuild(uint16_t n) {
   lastFrom_ = 0;
   std::vector<uint32_t>().swap(warpLog_);
   inWarpsReady_ = true;
-}
-
-void QVSectorArray::addWarp(uint16_t from, uint16_t to) {
-  QVSector& source = loadingSector(from);
-  if (source.hasOutWarp(to)) return;
-  if (source.outCount_ == QVSector::kMaxOutWarps) FileError(kTooManyWarps);
-  noteWarp(from, to);
-  source.outTargets_[source.outCount_++] = to;
-  inWarpsReady_ = false;
 }
 
 // Called before the warp joins its sector's list, so that the warps

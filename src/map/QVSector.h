@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/Fault.h"
+#include "base/Progress.h"
 #include "base/TableMemory.h"
 #include "map/QVWarp.h"
 
@@ -49,9 +51,13 @@ class QVSector {
   // which keeps both lists paired.
   void addOutWarp(const QVWarp& w);
   bool hasInWarp(uint16_t s) const;
-  bool hasOutWarp(uint16_t s) const;
+  bool hasOutWarp(uint16_t s) const { return outIndexOf(s) >= 0; }
   // The index of the out-warp to s, or -1 when there is none.
-  int outIndexOf(uint16_t s) const;
+  int outIndexOf(uint16_t s) const {
+    for (int i = 0; i < outCount_; ++i)
+      if (outTargets_[i] == s) return i;
+    return -1;
+  }
 
   int outCount() const { return outCount_; }
   QVWarp outWarp(int i) const {
@@ -108,35 +114,51 @@ class QVSectorArray {
   }
 
   // Adds the warp from -> to as an out-warp of `from` and the matching
-  // in-warp of `to`, both two-way, unless `from` has it already. A seventh
-  // distinct out-warp ends the run with FileError(205). Both numbers must be
-  // in the table.
-  void addWarp(uint16_t from, uint16_t to);
+  // in-warp of `to`, both two-way, unless `from` has it already. False, with
+  // nothing added, for a seventh distinct out-warp: the sources disagree
+  // about the universe (FileError 205). Both numbers must be in the table.
+  // Inline: the loaders add every warp of the universe through it.
+  bool addWarp(uint16_t from, uint16_t to) {
+    QVSector& source = loadingSector(from);
+    if (source.hasOutWarp(to)) return true;
+    if (source.outCount_ == QVSector::kMaxOutWarps) return false;
+    noteWarp(from, to);
+    source.outTargets_[source.outCount_++] = to;
+    inWarpsReady_ = false;
+    return true;
+  }
 
   // Marks each warp one-way when the sector's own lists hold no warp in the
   // opposite direction. In-warps of a sector without out-warps are left as
   // they are. Shows progress every 50th sector and at the last.
   void setOneWayStatus();
 
+  // The readers and the writer. Each returns what went wrong (a Fault that
+  // is ok() when nothing did) instead of ending the run, and shows its
+  // progress on `progress`; warps loaded before a fault stay in the table.
+
   // Loads a sector data file: each line "sector target target ..." marks the
-  // sector explored and adds its warps. Ends the run on bad data; warns on
-  // standard error, naming the file `name`, of lines that hold a tab.
-  void readWarpData(std::FILE* in, const char* name);
+  // sector explored and adds its warps. Warns on standard error, naming the
+  // file `name`, of lines that hold a tab.
+  Fault readWarpData(std::FILE* in, const char* name,
+                     ProgressSink& progress = consoleProgress());
 
   // Loads a capture of course plots: every step of every route becomes a
   // warp, and every step after the first sets its sector's explored flag.
-  void readPlotData(std::FILE* in);
+  Fault readPlotData(std::FILE* in, ProgressSink& progress = consoleProgress());
 
-  // Reads and judges a database header; ends the run with FileError(204)
-  // unless it is valid. Returns the universe size it names.
-  static uint16_t readDatabaseHeader(std::FILE* in);
+  // Reads and judges a database header into `sectors`, the universe size it
+  // names; FileError(204) unless it is valid.
+  static Fault readDatabaseHeader(std::FILE* in, uint16_t& sectors);
 
   // Loads the records of a binary database whose header has been read.
-  void readBinaryData(std::FILE* in);
+  Fault readBinaryData(std::FILE* in,
+                       ProgressSink& progress = consoleProgress());
 
   // Writes the header and one record per sector to a fresh binary stream;
-  // ends the run with FileError(203) on any failed write.
-  void writeBinaryData(std::FILE* out) const;
+  // FileError(203) on any failed write.
+  Fault writeBinaryData(std::FILE* out,
+                        ProgressSink& progress = consoleProgress()) const;
 
   // Tries every sector as the primary entrance of a bubble and records the
   // bubbles found in `prospects`. Stops early on a space key or when

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/AbEnds.h"
+#include "base/Fault.h"
 #include "base/Progress.h"
 #include "io/TextInput.h"
 #include "map/QVSector.h"
@@ -46,34 +46,46 @@ class TabbedLines {
 
 }  // namespace
 
-void loadSectorDataFile(QVSectorArray& map, std::FILE* in, const char* name) {
+Fault loadSectorDataFile(QVSectorArray& map, std::FILE* in, const char* name,
+                         ProgressSink& progress) {
   rewindTo(in, 0);
   LineReader reader(in);
   std::vector<std::string_view> tokens;
   unsigned long sectorLines = 0;
   uint16_t lastShown = 0;
   TabbedLines tabbed;
+  Fault fault;
+  const uint16_t total = map.count();
   auto isSpace = [](char c) { return c == ' '; };
   for (;;) {
     const LineReader::Result result = reader.next();
     if (result == LineReader::kEnd) break;
-    if (result == LineReader::kFailed) FileError(kCannotReadSource);
-    tabbed.check(reader.line(), reader.number());
+    if (result == LineReader::kFailed)
+      return Fault::fileError(kCannotReadSource, in);
+    const unsigned long line = reader.number();
+    tabbed.check(reader.line(), line);
     splitTokens(reader.line(), isSpace, tokens);
     if (tokens.empty()) continue;
-    const uint16_t s = readSectorNumber(tokens[0], reader.number());
+    uint16_t s = 0;
+    if (!readSectorNumber(tokens[0], line, total, s, fault)) return fault;
     lastShown = s;
     if (s == 0) continue;
-    if (s > map.count()) badData(tokens[0], reader.number(), kBeyondUniverse);
-    if (++sectorLines % kProgressInterval == 0) showProgress(s);
+    if (s > total)
+      return Fault::badSector(tokens[0], line, kBeyondUniverse, total);
+    if (++sectorLines % kProgressInterval == 0) progress.show(s);
     map.loadingSector(s).explored = 1;
-    for (size_t k = 1; k < tokens.size(); ++k)
-      map.addWarp(s, checkedSector(tokens[k], reader.number(), map.count()));
+    for (size_t k = 1; k < tokens.size(); ++k) {
+      const uint16_t target = checkedSector(tokens[k], line, total, fault);
+      if (target == 0) return fault;
+      if (!map.addWarp(s, target)) return Fault::fileError(kTooManyWarps);
+    }
   }
-  showProgress(lastShown);
+  progress.show(lastShown);
   tabbed.warn(name);
+  return fault;
 }
 
-void QVSectorArray::readWarpData(std::FILE* in, const char* name) {
-  loadSectorDataFile(*this, in, name);
+Fault QVSectorArray::readWarpData(std::FILE* in, const char* name,
+                                  ProgressSink& progress) {
+  return loadSectorDataFile(*this, in, name, progress);
 }

@@ -6,16 +6,20 @@
 
 #include <cstdio>
 
+#include "base/Fault.h"
+
+class ProgressSink;
 class QVSectorArray;
 
 // Reads the whole stream from its beginning: marks each listed sector
-// explored and adds its warps to `map` in pairs; a sector number beyond
-// the map ends the run. Shows the sector of every
-// 50th sector line, and at the end the first token of the last line that
-// had one. Ends the run on bad data or a failed read. Lines that hold a tab
-// load as they read (their warps after the tab are lost): once the file
-// is read, one warning on standard error names the file `name`, the first
-// such line and how many there are.
-void loadSectorDataFile(QVSectorArray& map, std::FILE* in, const char* name);
+// explored and adds its warps to `map` in pairs. Shows on `progress` the
+// sector of every 50th sector line, and at the end the first token of the
+// last line that had one. Stops at the first bad data (a sector number
+// beyond the map included), failed read or seventh warp of a sector, and
+// returns it. Lines that hold a tab load as they read (their warps after
+// the tab are lost): once the file is read, one warning on standard error
+// names the file `name`, the first such line and how many there are.
+Fault loadSectorDataFile(QVSectorArray& map, std::FILE* in, const char* name,
+                         ProgressSink& progress);
 
 #endif

@@ -54,17 +54,25 @@ QVBubble& QVBubble::operator=(const QVBubble& other) {
   return *this;
 }
 
-bool QVBubble::addSector(uint16_t s) {
-  if (sectors_.size() + 1 > Globals::bubbleCapacity()) return false;
+bool QVBubble::addSector(uint16_t s, uint32_t capacity) {
+  if (sectors_.size() + 1 > capacity) return false;
   sectors_.push_back(s);
   return true;
 }
 
-bool QVBubble::addEntrance(uint16_t s) {
+bool QVBubble::addEntrance(uint16_t s, uint32_t limit) {
   if (s == 0) return true;
-  if (entrances_.size() + 1 > Globals::maxEntrances) return false;
+  if (entrances_.size() + 1 > limit) return false;
   entrances_.push_back(s);
   return true;
+}
+
+bool QVBubble::addSector(uint16_t s) {
+  return addSector(s, Globals::bubbleCapacity());
+}
+
+bool QVBubble::addEntrance(uint16_t s) {
+  return addEntrance(s, Globals::maxEntrances);
 }
 
 void QVBubble::addBackDoor(uint16_t s) { backDoors_.push_back(s); }

@@ -20,8 +20,10 @@ class QVSectorArray;
 // entrances are members too. Back doors are members with a one-way warp out,
 // listed once per such warp.
 //
-// A bubble holds at most maxSectors + maxEntrances sectors and maxEntrances
-// entrances; the add operations refuse more by returning false. Its lists
+// A bubble holds at most a given number of sectors and of entrances; the add
+// operations refuse more by returning false. The run's limits are
+// maxSectors + maxEntrances sectors and maxEntrances entrances, which the
+// named entry points addSector(s) and addEntrance(s) read. Its lists
 // are always exact-size: the search grows its working bubble in storage of
 // its own, allocated once at full size, and only stores finished bubbles.
 class QVBubble {
@@ -40,10 +42,13 @@ class QVBubble {
   QVBubble(QVBubble&&) noexcept = default;
   QVBubble& operator=(QVBubble&&) noexcept = default;
 
-  // Appends a sector; false when the bubble is full.
-  bool addSector(uint16_t s);
+  // Appends a sector; false when the bubble already holds `capacity`.
+  bool addSector(uint16_t s, uint32_t capacity);
   // Appends an entrance; 0 is ignored (true). False when the entrance list
-  // is full.
+  // already holds `limit`.
+  bool addEntrance(uint16_t s, uint32_t limit);
+  // The same within the run's limits.
+  bool addSector(uint16_t s);
   bool addEntrance(uint16_t s);
   // Records a back door; never refused.
   void addBackDoor(uint16_t s);

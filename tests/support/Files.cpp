@@ -36,4 +36,12 @@ bool writeFile(const std::string& path, const std::string& contents) {
   return bool(out);
 }
 
+TemporaryStream::TemporaryStream(const std::string& bytes)
+    : file_(std::tmpfile()) {
+  std::fwrite(bytes.data(), 1, bytes.size(), file_);
+  std::rewind(file_);
+}
+
+TemporaryStream::~TemporaryStream() { std::fclose(file_); }
+
 }  // namespace testsupport

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   QVSectorArray map;
   uint16_t universe = 0;
   std::string error;
-  if (!atlas::loadMap(files, 1, map, universe, error)) {
+  if (!atlas::loadMap(files, map, universe, error)) {
     std::cerr << error << "\n";
     return 1;
   }

@@ -1,15 +1,12 @@
 #include "AtlasMap.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "base/AbEnds.h"
-#include "base/Globals.h"
+#include "base/Progress.h"
 #include "io/DatabaseLock.h"
 
 namespace atlas {
@@ -18,43 +15,21 @@ namespace {
 
 constexpr uint16_t kLargestUniverse = 65535;
 
-// Holds standard output on /dev/null while it lives: the readers show their
-// progress there, and the atlas's standard output is its product.
-class QuietStandardOutput {
- public:
-  QuietStandardOutput() {
-    std::fflush(stdout);
-    saved_ = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDOUT_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~QuietStandardOutput() {
-    std::fflush(stdout);
-    if (saved_ < 0) return;
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-  }
-  QuietStandardOutput(const QuietStandardOutput&) = delete;
-  QuietStandardOutput& operator=(const QuietStandardOutput&) = delete;
-
- private:
-  int saved_ = -1;
-};
-
 struct Source {
   const std::string* name;
   const char* mode;
   // Loads the open stream; `name` is the file's, for warnings.
-  void (*read)(QVSectorArray& map, std::FILE* in, const char* name);
+  Fault (*read)(QVSectorArray& map, std::FILE* in, const char* name);
   std::FILE* stream = nullptr;
 };
 
-// From here on every failure of the program's own code names `name` on
-// standard error and ends with `status`.
-void blameFailuresOn(const std::string& name, int status) {
-  const std::string heading = "zarnook-atlas: " + name + ":";
-  DivertAbnormalEnds(stderr, heading.c_str(), status);
+// The message for what went wrong reading the file `name`: zarnook's own
+// text after the name.
+std::string faultMessage(const Fault& fault, const std::string& name) {
+  std::string message =
+      name + ":" + FaultText(fault) + FaultReason(fault, name.c_str());
+  if (!message.empty() && message.back() == '\n') message.pop_back();
+  return message;
 }
 
 // The highest sector that has a warp or is marked explored.
@@ -67,22 +42,27 @@ uint16_t highestNamed(const QVSectorArray& map) {
   return 1;
 }
 
+void closeAll(Source (&sources)[3]) {
+  for (Source& source : sources)
+    if (source.stream != nullptr) std::fclose(source.stream);
+}
+
 }  // namespace
 
-bool loadMap(const MapFiles& files, int failureStatus, QVSectorArray& map,
-             uint16_t& universe, std::string& error) {
+bool loadMap(const MapFiles& files, QVSectorArray& map, uint16_t& universe,
+             std::string& error) {
   Source sources[] = {
       {&files.database, "rb",
        [](QVSectorArray& map, std::FILE* in, const char*) {
-         map.readBinaryData(in);
+         return map.readBinaryData(in, noProgress());
        }},
       {&files.plots, "r",
        [](QVSectorArray& map, std::FILE* in, const char*) {
-         map.readPlotData(in);
+         return map.readPlotData(in, noProgress());
        }},
       {&files.sectorData, "r",
        [](QVSectorArray& map, std::FILE* in, const char* name) {
-         map.readWarpData(in, name);
+         return map.readWarpData(in, name, noProgress());
        }},
   };
   for (Source& source : sources) {
@@ -92,29 +72,30 @@ bool loadMap(const MapFiles& files, int failureStatus, QVSectorArray& map,
                         : std::fopen(source.name->c_str(), source.mode);
     if (source.stream == nullptr) {
       error = "cannot open " + *source.name + ": " + std::strerror(errno);
-      for (Source& opened : sources)
-        if (opened.stream != nullptr) std::fclose(opened.stream);
+      closeAll(sources);
       return false;
     }
   }
 
   uint16_t bound = files.universe != 0 ? files.universe : kLargestUniverse;
-  if (sources[0].stream != nullptr) {
-    blameFailuresOn(files.database, failureStatus);
-    bound = QVSectorArray::readDatabaseHeader(sources[0].stream);
+  Fault fault;
+  if (sources[0].stream != nullptr)
+    fault = QVSectorArray::readDatabaseHeader(sources[0].stream, bound);
+  if (!fault.ok()) {
+    error = faultMessage(fault, files.database);
+    closeAll(sources);
+    return false;
   }
-  Globals::totalSectors = bound;
   map.rebuild(bound);
   for (Source& source : sources) {
     if (source.stream == nullptr) continue;
-    blameFailuresOn(*source.name, failureStatus);
-    {
-      const QuietStandardOutput quiet;
-      source.read(map, source.stream, source.name->c_str());
+    if (fault.ok()) {
+      fault = source.read(map, source.stream, source.name->c_str());
+      if (!fault.ok()) error = faultMessage(fault, *source.name);
     }
     std::fclose(source.stream);
   }
-  DivertAbnormalEnds(stderr, "zarnook-atlas:", failureStatus);
+  if (!fault.ok()) return false;
 
   const bool sizeKnown = !files.database.empty() || files.universe != 0;
   universe = sizeKnown ? bound : highestNamed(map);

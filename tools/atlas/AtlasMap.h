@@ -29,13 +29,11 @@ struct MapFiles {
 // Reads the named sources into `map`, merged as zarnook merges /b, /w and
 // /s. Returns the universe's size: the database's, else the one given,
 // else the highest sector the sources name. A file that cannot be opened
-// gives false and the reason in `error`; bad data in a source ends the
-// process with zarnook's own diagnosis on standard error, after a line
-// naming the file, and `failureStatus`; afterwards such failures are
-// still sent to standard error, after "zarnook-atlas:". The readers'
+// or holds bad data gives false and, in `error`, the reason: for bad data,
+// the file's name, a colon and zarnook's own diagnosis. The readers'
 // progress counters are not shown.
-bool loadMap(const MapFiles& files, int failureStatus, QVSectorArray& map,
-             uint16_t& universe, std::string& error);
+bool loadMap(const MapFiles& files, QVSectorArray& map, uint16_t& universe,
+             std::string& error);
 
 // A distance where no warps lead (see AtlasRoutes.h).
 constexpr int kUnreachable = -1;

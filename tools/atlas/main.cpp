@@ -229,7 +229,7 @@ class MapCheck {
       : reportName_(settings.report) {
     if (!settings.map.any()) return;
     std::string error;
-    if (!atlas::loadMap(settings.map, kFailed, map_, universe_, error))
+    if (!atlas::loadMap(settings.map, map_, universe_, error))
       failure(error);
     if (settings.home > universe_)
       badUsage("home sector " + std::to_string(settings.home) +
@@ -320,8 +320,7 @@ void compareWithPrevious(const Settings& settings, const QVSectorArray* map,
   QVSectorArray mapBefore;
   uint16_t universe = 0;
   std::string error;
-  if (!atlas::loadMap(settings.previousMap, kFailed, mapBefore, universe,
-                      error))
+  if (!atlas::loadMap(settings.previousMap, mapBefore, universe, error))
     failure(error);
   atlas::compareWith(before, &mapBefore, map, made);
 }

@@ -53,7 +53,7 @@ void installEndOnSignal() {
 void start(const char* name) {
   program = name;
   static const std::string heading = std::string(name) + ":";
-  DivertAbnormalEnds(stderr, heading.c_str(), kFailed);
+  DivertOutOfMemory(stderr, heading.c_str(), kFailed);
   // zarnook's handlers first (memory, SIGQUIT, SIGPIPE, SIGXFSZ), then the
   // ending signals told on standard error, standard output being the
   // product.

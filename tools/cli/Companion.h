@@ -24,8 +24,8 @@ constexpr int kFailed = 1;    // input unreadable or malformed, output not
 constexpr int kBadUsage = 2;  // the command line is wrong
 
 // Names the command in every message and sets up its ends, as zarnook's:
-// failures of the program's own code (memory exhausted included) end with
-// a message on standard error and kFailed; a write beyond the file-size
+// memory exhausted in the program's own code ends with a message on
+// standard error and kFailed; a write beyond the file-size
 // limit or to a closed pipe fails as any write does; an interrupt,
 // termination or hangup removes the output's temporary file, says so on
 // standard error and ends the run as the signal does. Call it first.
