@@ -182,9 +182,10 @@ void checkWithAcl(const TempDir& dir, const std::string& name,
       << "the access control list differs";
   EXPECT_EQ(kNote, noteOf(dir.file(name)));
   EXPECT_EQ(0660u, statusOf(dir, name).st_mode & 07777);
-  if (geteuid() == 0 && nobodyReaches(dir.file(name)))
+  if (geteuid() == 0 && nobodyReaches(dir.file(name))) {
     EXPECT_TRUE(nobodyMayWrite(dir.file(name)))
         << "the user the list names is refused";
+  }
 }
 
 }  // namespace
