@@ -218,8 +218,20 @@ void buildUniverse(QVSectorArray& map, uint64_t seed, uint16_t total,
 // two-way warps each, no cut sector), a random ring with a matching (three
 // two-way warps each), the same with one-way warps from a fifth of the
 // sectors into sector 1, three one-way warps out of every sector, a
-// complete binary tree and a chain.
-enum class Plain { kLattice, kExpander, kFunnel, kOneWay, kTree, kChain };
+// complete binary tree, a chain, a ring of cliques of four (each joined to
+// the next by one warp: two sectors cut off every run of cliques), and two
+// random rings with matchings joined by two warps (pockets as large as
+// half the map with two entrances).
+enum class Plain {
+  kLattice,
+  kExpander,
+  kFunnel,
+  kOneWay,
+  kTree,
+  kChain,
+  kRingOfCliques,
+  kTwinExpanders
+};
 
 struct PlainShape {
   const char* name;
@@ -236,6 +248,9 @@ const PlainShape kPlainShapes[] = {
     {"one-way, some dark", Plain::kOneWay, 130, 3},
     {"tree", Plain::kTree, 127, 0},
     {"chain", Plain::kChain, 90, 0},
+    {"ring of cliques", Plain::kRingOfCliques, 120, 0},
+    {"twin expanders", Plain::kTwinExpanders, 140, 0},
+    {"twin expanders, some dark", Plain::kTwinExpanders, 140, 2},
 };
 
 void buildPlain(QVSectorArray& map, uint64_t seed, const PlainShape& shape) {
@@ -292,6 +307,28 @@ void buildPlain(QVSectorArray& map, uint64_t seed, const PlainShape& shape) {
     case Plain::kChain:
       for (uint32_t s = 1; s < total; ++s) join(s, s + 1);
       break;
+    case Plain::kRingOfCliques:
+      for (uint32_t first = 1; first + 3 <= total; first += 4) {
+        for (uint32_t a = first; a < first + 4; ++a)
+          for (uint32_t b = a + 1; b < first + 4; ++b) join(a, b);
+        join(first + 3, (first + 3) % total + 1);
+      }
+      break;
+    case Plain::kTwinExpanders: {
+      const size_t half = order.size() / 2;
+      shuffle();
+      for (size_t side = 0; side < 2; ++side) {
+        const size_t begin = side * half;
+        const size_t end = side == 0 ? half : order.size();
+        for (size_t i = begin; i < end; ++i)
+          join(order[i], order[i + 1 < end ? i + 1 : begin]);
+        for (size_t i = begin; i + 1 < end; i += 2)
+          join(order[i], order[(i + 7 - begin) % (end - begin) + begin]);
+      }
+      join(order[0], order[half]);
+      join(order[half / 2], order[half + half / 2]);
+      break;
+    }
   }
   for (uint32_t s = 1; s <= total; ++s)
     map.sector(uint16_t(s)).explored =
@@ -437,6 +474,8 @@ TEST_F(SearchReference, EveryShapeAndSettingMatchesThePlainSearch) {
       {2, 1000, 1, 2.0f, true, false, true, true, 100000},
       {1, 10, 1, 2.0f, false, false, false, false, 7},
       {2, 10, 2, 2.0f, false, false, false, false, 100000},
+      {2, 1000, 2, 2.0f, false, false, false, false, 100000},
+      {2, 1000, 2, 2.0f, true, true, false, false, 100000},
       {3, 20, 3, 3.5f, false, true, false, true, 100000},
       {2, 40, 4, 2.0f, true, false, true, false, 100000},
       {2, 1000, 5, 2.0f, false, false, false, false, 100000},
@@ -463,6 +502,9 @@ TEST_F(SearchReference, EveryShapeAndSettingMatchesThePlainSearch) {
 // proves at once that most attempts must fail: from the two-way parts left
 // when the entrance is removed, and from which sectors still reach which
 // over warps. On maps with no pockets at all that is nearly every attempt.
+// So does the two-entrance search, from the two-way warps that join an
+// entrance's neighbours whichever one other sector is removed too: the
+// ring of cliques and the twin expanders are cut by pairs of sectors.
 TEST_F(SearchReference, PlainMapsMatchThePlainSearch) {
   const Settings table[] = {
       {2, 1000, 1, 2.0f, false, false, false, false, 100000},
@@ -470,6 +512,10 @@ TEST_F(SearchReference, PlainMapsMatchThePlainSearch) {
       {2, 1000, 1, 2.0f, false, true, false, true, 100000},
       {2, 1000, 1, 2.0f, false, false, true, false, 100000},
       {2, 1000, 2, 2.0f, false, false, true, false, 100000},
+      {2, 1000, 2, 2.0f, false, false, false, false, 100000},
+      {2, 1000, 2, 1.0f, true, false, false, false, 100000},
+      {1, 40, 2, 2.0f, false, true, false, false, 100000},
+      {2, 1000, 2, 2.0f, false, false, false, false, 9},
       {2, 1000, 3, 2.0f, true, false, true, false, 100000},
       {1, 1000, 1, 2.0f, false, false, false, false, 100000},
       {4, 30, 1, 2.0f, false, false, false, false, 100000},

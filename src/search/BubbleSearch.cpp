@@ -61,6 +61,13 @@ constexpr uint32_t kFetchAhead = 4;
 // map of pockets, such as a tree, it would pay nothing.
 constexpr uint32_t kLargeClosureShare = 16;
 
+// PairCuts costs a pass over the map and a few lookups per entrance. It is
+// made once the attempts that recorded nothing have drawn in more sectors
+// than the map has, at more than this many each on average: where attempts
+// stop within a few steps anyway (on uncharted sectors, or at a small size
+// limit), skipping them would save less than the lookups cost.
+constexpr uint64_t kPairCutsGrowth = 16;
+
 #ifdef ZARNOOK_CHECK_PRUNING
 constexpr bool kCheckPruning = true;
 #else
@@ -93,6 +100,7 @@ bool BubbleSearch::prospectEntrance(uint16_t e) {
   const uint32_t barren = entered_ != nullptr ? barrenNeighbours(e) : 0;
   if (barren == everyNeighbour) return skipEvery(e, n);
   pruneByClosures(e, barren);
+  pairing_ = pruneByPairs(e);
   // Every attempt keeps some neighbour inside; in the core of the map each
   // of them is usually doomed.
   if (pruning_ && doomedMask_ == everyNeighbour) return skipEvery(e, n);
@@ -108,7 +116,7 @@ bool BubbleSearch::prospectEntrance(uint16_t e) {
     return true;
   }
   // With several entrances every attempt is grown.
-  if (!pruning_ && barren == 0) {
+  if (!pruning_ && !pairing_ && barren == 0) {
     for (uint32_t mask = 1; mask < everyNeighbour; ++mask)
       if (!tryAttempt(e, mask)) return false;
     return true;
@@ -365,11 +373,49 @@ bool BubbleSearch::drawIntoClosure(uint16_t e, int k, uint16_t s) {
   return 1 + closure_.size() <= closureLimit_;
 }
 
+// With two entrances a growth records a bubble only when all but one of
+// its members drawn in so far are processed. Its first member (the lowest
+// neighbour inside) is then processed, and so is everything joined to it by
+// two-way warps without passing the entrance or the one left: when an
+// outside neighbour stays joined to it whichever one sector is left
+// (PairCuts), the growth reaches that neighbour first and fails. False when
+// PairCuts is not due yet, or the entrance warps to itself.
+bool BubbleSearch::pruneByPairs(uint16_t e) {
+  if (limits_.maxEntrances != 2) return false;
+  if (pairs_ == nullptr) {
+    if (!pairCutsDue()) return false;
+    pairs_ = std::make_unique<PairCuts>(map_);
+  }
+  const SearchMap::Node& entrance = map_.node(e);
+  for (int k = 0; k < entrance.outCount; ++k)
+    if (entrance.out[k] == e) return false;
+  pairs_->joinedAt(e, joined_);
+  uint8_t any = 0;
+  for (int k = 0; k < entrance.outCount; ++k) any |= joined_[k];
+  return any != 0;
+}
+
+bool BubbleSearch::pairCutsDue() const {
+  return barrenGrowth_ > map_.count() &&
+         barrenGrowth_ > kPairCutsGrowth * barrenAttempts_;
+}
+
+// Counts what the attempt just grown cost, while PairCuts may be made.
+void BubbleSearch::noteGrowth(uint32_t recordedBefore) {
+  if (limits_.maxEntrances != 2 || pairs_ != nullptr) return;
+  if (prospects_.count() != recordedBefore) return;
+  barrenGrowth_ += memberCount_;
+  ++barrenAttempts_;
+}
+
 // Whether the attempt with the neighbours of `blockedMask` outside (of n)
-// must fail, by the closures of the current entrance.
+// must fail, by the closures of the current entrance or, with two
+// entrances, by the neighbours joined to its first member.
 bool BubbleSearch::mustFail(uint32_t blockedMask, int n) const {
-  if (!pruning_) return false;
   const uint32_t inside = ((1u << n) - 1) & ~blockedMask;
+  if (pairing_ && (joined_[__builtin_ctz(inside)] & blockedMask) != 0)
+    return true;
+  if (!pruning_) return false;
   if ((inside & doomedMask_) != 0) return true;
   for (uint32_t rest = inside; rest != 0; rest &= rest - 1)
     if ((reach_[__builtin_ctz(rest)] & blockedMask) != 0) return true;
@@ -405,7 +451,10 @@ bool BubbleSearch::tryAttempt(uint16_t e, uint32_t blockedMask) {
     else
       stamp_[t] = attempt_ + 1;
   }
-  return traverseBubble();
+  const uint32_t before = prospects_.count();
+  const bool more = traverseBubble();
+  noteGrowth(before);
+  return more;
 }
 
 // The size checks of the growth keep the bubble within its capacity.

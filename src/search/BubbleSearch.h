@@ -20,6 +20,7 @@
 
 #include "map/QVSector.h"
 #include "search/GrowthRule.h"
+#include "search/PairCuts.h"
 #include "search/QVBubble.h"
 #include "search/SearchLimits.h"
 #include "search/SearchMap.h"
@@ -56,6 +57,9 @@ class BubbleSearch {
   bool drawIntoClosure(uint16_t e, int k, uint16_t s);
   uint32_t insideOfLiveAttempts(int n) const;
   bool mustFail(uint32_t blockedMask, int n) const;
+  bool pairCutsDue() const;
+  bool pruneByPairs(uint16_t e);
+  void noteGrowth(uint32_t recordedBefore);
   void addMember(uint16_t s);
   bool isMember(uint16_t s) const { return stamp_[s] == attempt_; }
   bool isBlocked(uint16_t s) const { return stamp_[s] == attempt_ + 1; }
@@ -103,6 +107,16 @@ class BubbleSearch {
   uint32_t doomedMask_ = 0;
   uint8_t reach_[QVSector::kMaxOutWarps] = {};
   std::vector<uint16_t> closure_;
+
+  // Two-entrance pruning: pairs_ is made only with two entrances, once
+  // attempts that recorded nothing have proved costly; pairing_ says
+  // whether it prunes the current entrance, and joined_[k] which other
+  // neighbours stay joined to neighbour k (PairCuts::joinedAt).
+  std::unique_ptr<PairCuts> pairs_;
+  uint64_t barrenGrowth_ = 0;    // sectors drawn in by attempts that
+  uint64_t barrenAttempts_ = 0;  // recorded nothing, and those attempts
+  bool pairing_ = false;
+  uint8_t joined_[QVSector::kMaxOutWarps] = {};
 };
 
 #endif
