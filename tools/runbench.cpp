@@ -30,9 +30,9 @@
 // --w7=DATABASE runs workload 7 on that database instead of the generated
 // one. Workload 11 looks for fake bubbles only (/f) of any size on maps
 // without one-way warps, and workload 12 for bubbles of any size with up to
-// two entrances on maps without cut sectors, at 16384 sectors and (12 with
-// --heavy) at 65535. With --only=TEXT, only the workloads whose title holds
-// TEXT run.
+// two entrances on maps without cut sectors (with /t too), at 16384 and
+// 65535 sectors (the all-one-way map at 65535 only with --heavy). With
+// --only=TEXT, only the workloads whose title holds TEXT run.
 //
 // Last, the default search (default settings, /r100000000) runs on every
 // 65535-sector universe above: the median CPU time of RUNS runs and, when
@@ -119,6 +119,8 @@ struct Large {
 
 const std::vector<std::string> kW8{"/x*", "/m2", "/e1", "/r4000000000"};
 const std::vector<std::string> kW9{"/x*", "/m2", "/e2", "/r4000000000"};
+const std::vector<std::string> kW12t{"/x*", "/m2", "/e2", "/t",
+                                     "/r4000000000"};
 const std::vector<std::string> kW11{"/x*", "/m2", "/f", "/r4000000000"};
 
 const std::vector<Large> kLarge = {
@@ -154,9 +156,11 @@ const std::vector<Large> kLarge = {
     {"11 lattice /f 16384", &kLattice, 16384, kW11, false},
     {"11 lattice /f 65535", &kLattice, 65535, kW11, false},
     {"12 expander /e2 16384", &kExpander, 16384, kW9, false},
-    {"12 expander /e2 65535", &kExpander, 65535, kW9, true},
+    {"12 expander /e2 65535", &kExpander, 65535, kW9, false},
+    {"12 expander /e2 /t 65535", &kExpander, 65535, kW12t, false},
     {"12 funnel /e2 16384", &kFunnel, 16384, kW9, false},
-    {"12 funnel /e2 65535", &kFunnel, 65535, kW9, true},
+    {"12 funnel /e2 65535", &kFunnel, 65535, kW9, false},
+    {"12 funnel /e2 /t 65535", &kFunnel, 65535, kW12t, false},
     {"12 one-way /e2 16384", &kOneWay, 16384, kW9, false},
     {"12 one-way /e2 65535", &kOneWay, 65535, kW9, true},
 };
@@ -221,6 +225,9 @@ Measure runOnce(const std::vector<std::string>& args) {
     const int out = open("/dev/null", O_WRONLY);
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
+    // A floor's /u says on standard error that nothing was saved.
+    if (std::find(args.begin(), args.end(), "/u") != args.end())
+      dup2(out, STDERR_FILENO);
     std::vector<char*> argv;
     const std::string program = gBuild + "/zarnook";
     argv.push_back(const_cast<char*>(program.c_str()));

@@ -61,11 +61,13 @@ constexpr uint32_t kFetchAhead = 4;
 // map of pockets, such as a tree, it would pay nothing.
 constexpr uint32_t kLargeClosureShare = 16;
 
-// PairCuts costs a pass over the map and a few lookups per entrance. It is
-// made once the attempts that recorded nothing have drawn in more sectors
-// than the map has, at more than this many each on average: where attempts
-// stop within a few steps anyway (on uncharted sectors, or at a small size
-// limit), skipping them would save less than the lookups cost.
+// PairCuts costs a few passes over the map and a few lookups per entrance.
+// It is made once attempts have drawn in more than this share of the map's
+// sectors (counting the last attempt of each entrance), at more than
+// kPairCutsGrowth each on average: where attempts stop within a few steps
+// anyway (on uncharted sectors, or at a small size limit), skipping them
+// would save less than the lookups cost.
+constexpr uint32_t kPairCutsShare = 8;
 constexpr uint64_t kPairCutsGrowth = 16;
 
 #ifdef ZARNOOK_CHECK_PRUNING
@@ -100,10 +102,13 @@ bool BubbleSearch::prospectEntrance(uint16_t e) {
   const uint32_t barren = entered_ != nullptr ? barrenNeighbours(e) : 0;
   if (barren == everyNeighbour) return skipEvery(e, n);
   pruneByClosures(e, barren);
-  pairing_ = pruneByPairs(e);
   // Every attempt keeps some neighbour inside; in the core of the map each
   // of them is usually doomed.
-  if (pruning_ && doomedMask_ == everyNeighbour) return skipEvery(e, n);
+  if (pruning_) {
+    if (doomedMask_ == everyNeighbour) return skipEvery(e, n);
+  } else if (pairing_) {
+    return prospectByPairs(e, barren);
+  }
   if (limits_.tunnelEntrance) {
     for (int inside = 0; inside < n; ++inside) {
       const uint32_t blocked = everyNeighbour & ~(1u << inside);
@@ -116,7 +121,7 @@ bool BubbleSearch::prospectEntrance(uint16_t e) {
     return true;
   }
   // With several entrances every attempt is grown.
-  if (!pruning_ && !pairing_ && barren == 0) {
+  if (!pruning_ && barren == 0) {
     for (uint32_t mask = 1; mask < everyNeighbour; ++mask)
       if (!tryAttempt(e, mask)) return false;
     return true;
@@ -213,7 +218,12 @@ void BubbleSearch::pruneByClosures(uint16_t e, uint32_t barren) {
   pruning_ = cuts_ != nullptr;
   for (int k = 0; k < entrance.outCount && pruning_; ++k)
     if (entrance.out[k] == e) pruning_ = false;
-  if (!pruning_) return;
+  if (!pruning_) {
+    // With several entrances there are no closures; two may be pruned by
+    // pairs instead.
+    pairing_ = limits_.maxEntrances == 2 && pruneByPairs(e);
+    return;
+  }
   const int n = entrance.outCount;
   const uint32_t limit = limits_.bubbleCapacity();
   cuts_->cutAt(e);
@@ -381,8 +391,10 @@ bool BubbleSearch::drawIntoClosure(uint16_t e, int k, uint16_t s) {
 // (PairCuts), the growth reaches that neighbour first and fails. False when
 // PairCuts is not due yet, or the entrance warps to itself.
 bool BubbleSearch::pruneByPairs(uint16_t e) {
-  if (limits_.maxEntrances != 2) return false;
   if (pairs_ == nullptr) {
+    // The last attempt grown stands for those before this entrance.
+    sampledGrowth_ += memberCount_;
+    ++samples_;
     if (!pairCutsDue()) return false;
     pairs_ = std::make_unique<PairCuts>(map_);
   }
@@ -395,27 +407,40 @@ bool BubbleSearch::pruneByPairs(uint16_t e) {
   return any != 0;
 }
 
-bool BubbleSearch::pairCutsDue() const {
-  return barrenGrowth_ > map_.count() &&
-         barrenGrowth_ > kPairCutsGrowth * barrenAttempts_;
+// The attempts of entrance e in the usual order, each skipped when it
+// holds no neighbour but barren ones (/f) inside, or its first member
+// stays joined to a neighbour outside. False when the prospect set is full.
+bool BubbleSearch::prospectByPairs(uint16_t e, uint32_t barren) {
+  const uint32_t everyNeighbour = (1u << map_.node(e).outCount) - 1;
+  auto attempt = [&](uint32_t blockedMask) {
+    const uint32_t inside = everyNeighbour & ~blockedMask;
+    if ((inside & ~barren) == 0 ||
+        (joined_[__builtin_ctz(inside)] & blockedMask) != 0) {
+      skip(e, blockedMask);
+      return true;
+    }
+    return tryAttempt(e, blockedMask);
+  };
+  if (limits_.tunnelEntrance) {
+    for (uint32_t inside = 1; inside <= everyNeighbour; inside <<= 1)
+      if (!attempt(everyNeighbour & ~inside)) return false;
+    return true;
+  }
+  for (uint32_t mask = 1; mask < everyNeighbour; ++mask)
+    if (!attempt(mask)) return false;
+  return true;
 }
 
-// Counts what the attempt just grown cost, while PairCuts may be made.
-void BubbleSearch::noteGrowth(uint32_t recordedBefore) {
-  if (limits_.maxEntrances != 2 || pairs_ != nullptr) return;
-  if (prospects_.count() != recordedBefore) return;
-  barrenGrowth_ += memberCount_;
-  ++barrenAttempts_;
+bool BubbleSearch::pairCutsDue() const {
+  return sampledGrowth_ > map_.count() / kPairCutsShare &&
+         sampledGrowth_ > kPairCutsGrowth * samples_;
 }
 
 // Whether the attempt with the neighbours of `blockedMask` outside (of n)
-// must fail, by the closures of the current entrance or, with two
-// entrances, by the neighbours joined to its first member.
+// must fail, by the closures of the current entrance.
 bool BubbleSearch::mustFail(uint32_t blockedMask, int n) const {
-  const uint32_t inside = ((1u << n) - 1) & ~blockedMask;
-  if (pairing_ && (joined_[__builtin_ctz(inside)] & blockedMask) != 0)
-    return true;
   if (!pruning_) return false;
+  const uint32_t inside = ((1u << n) - 1) & ~blockedMask;
   if ((inside & doomedMask_) != 0) return true;
   for (uint32_t rest = inside; rest != 0; rest &= rest - 1)
     if ((reach_[__builtin_ctz(rest)] & blockedMask) != 0) return true;
@@ -451,10 +476,7 @@ bool BubbleSearch::tryAttempt(uint16_t e, uint32_t blockedMask) {
     else
       stamp_[t] = attempt_ + 1;
   }
-  const uint32_t before = prospects_.count();
-  const bool more = traverseBubble();
-  noteGrowth(before);
-  return more;
+  return traverseBubble();
 }
 
 // The size checks of the growth keep the bubble within its capacity.

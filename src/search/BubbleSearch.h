@@ -59,7 +59,7 @@ class BubbleSearch {
   bool mustFail(uint32_t blockedMask, int n) const;
   bool pairCutsDue() const;
   bool pruneByPairs(uint16_t e);
-  void noteGrowth(uint32_t recordedBefore);
+  bool prospectByPairs(uint16_t e, uint32_t barren);
   void addMember(uint16_t s);
   bool isMember(uint16_t s) const { return stamp_[s] == attempt_; }
   bool isBlocked(uint16_t s) const { return stamp_[s] == attempt_ + 1; }
@@ -109,12 +109,12 @@ class BubbleSearch {
   std::vector<uint16_t> closure_;
 
   // Two-entrance pruning: pairs_ is made only with two entrances, once
-  // attempts that recorded nothing have proved costly; pairing_ says
-  // whether it prunes the current entrance, and joined_[k] which other
-  // neighbours stay joined to neighbour k (PairCuts::joinedAt).
+  // attempts have proved costly; pairing_ says whether it prunes the
+  // current entrance, and joined_[k] which other neighbours stay joined to
+  // neighbour k (PairCuts::joinedAt).
   std::unique_ptr<PairCuts> pairs_;
-  uint64_t barrenGrowth_ = 0;    // sectors drawn in by attempts that
-  uint64_t barrenAttempts_ = 0;  // recorded nothing, and those attempts
+  uint64_t sampledGrowth_ = 0;  // the sizes of attempts sampled so far
+  uint64_t samples_ = 0;
   bool pairing_ = false;
   uint8_t joined_[QVSector::kMaxOutWarps] = {};
 };
