@@ -45,10 +45,6 @@ namespace {
 constexpr uint32_t kKeyboardInterval = 50;
 constexpr uint32_t kSearchProgressInterval = 10;
 
-// The pruning of an entrance reads its neighbours, which lie all over the
-// map; they are fetched this many entrances ahead.
-constexpr uint32_t kFetchAhead = 4;
-
 // WarpCuts costs a few passes over the whole map. It is made once one
 // closure has drawn in more than this share of the map's sectors: on most
 // maps no closure is more than a few dozen sectors, and where one is
@@ -84,14 +80,8 @@ void BubbleSearch::run() {
   for (uint32_t e = 1; e <= total; ++e) {
     if (keyboard && e % kKeyboardInterval == 0 && spaceBarPressed()) return;
     if (e % kSearchProgressInterval == 0 || e == total) showProgress(e);
-    if (e + kFetchAhead <= total) fetchNeighbours(uint16_t(e + kFetchAhead));
     if (!prospectEntrance(uint16_t(e))) return;
   }
-}
-
-void BubbleSearch::fetchNeighbours(uint16_t e) const {
-  if (cuts_ != nullptr) cuts_->fetchNeighbours(e);
-  if (warps_ != nullptr) warps_->fetchNeighbours(e);
 }
 
 // False when the prospect set is full and the search must end.
@@ -328,7 +318,6 @@ bool BubbleSearch::growClosure(uint16_t e, int k) {
   closure_.assign(1, entrance.out[k]);
   stamp_[entrance.out[k]] = attempt_;
   for (size_t i = 0; i < closure_.size(); ++i) {
-    fetchClosureAhead(i);
     const uint16_t cur = closure_[i];
     const SearchMap::Node& node = map_.node(cur);
     if (GrowthRule::endsGrowth(node)) return false;
@@ -344,25 +333,6 @@ bool BubbleSearch::growClosure(uint16_t e, int k) {
     }
   }
   return true;
-}
-
-// A closure can hold most of the map, its sectors all over memory. Its
-// queue says which sectors come next: their nodes are asked for well ahead,
-// and the stamps of their neighbours once the nodes are likely in, so that
-// the fetches overlap instead of waiting in turn.
-void BubbleSearch::fetchClosureAhead(size_t i) const {
-  constexpr size_t kNodesAhead = 16;
-  constexpr size_t kStampsAhead = 8;
-  if (i + kNodesAhead < closure_.size())
-    __builtin_prefetch(&map_.node(closure_[i + kNodesAhead]));
-  if (i + kStampsAhead >= closure_.size()) return;
-  const SearchMap::Node& node = map_.node(closure_[i + kStampsAhead]);
-  for (int w = 0; w < node.outCount; ++w)
-    __builtin_prefetch(&stamp_[node.out[w]]);
-  const uint16_t* sources = map_.inSources(node);
-  const uint32_t near =
-      std::min<uint32_t>(node.inCount, SearchMap::kNearInWarps);
-  for (uint32_t w = 0; w < near; ++w) __builtin_prefetch(&stamp_[sources[w]]);
 }
 
 // Adds s to neighbour k's closure, or notes it as reached when it is another

@@ -40,9 +40,6 @@ class BubbleSearch {
   void run();
 
  private:
-  // Starts fetching what pruning at entrance e will read: its neighbours
-  // lie all over memory.
-  void fetchNeighbours(uint16_t e) const;
   bool prospectEntrance(uint16_t e);
   bool tryAttempt(uint16_t e, uint32_t blockedMask);
   void skip(uint16_t e, uint32_t blockedMask);
@@ -53,7 +50,6 @@ class BubbleSearch {
   bool warpCutsDue() const;
   uint64_t closureLimit() const;
   bool growClosure(uint16_t e, int k);
-  void fetchClosureAhead(size_t i) const;
   bool drawIntoClosure(uint16_t e, int k, uint16_t s);
   uint32_t insideOfLiveAttempts(int n) const;
   bool mustFail(uint32_t blockedMask, int n) const;
