@@ -362,10 +362,13 @@ bool BubbleSearch::drawIntoClosure(uint16_t e, int k, uint16_t s) {
 // PairCuts is not due yet, or the entrance warps to itself.
 bool BubbleSearch::pruneByPairs(uint16_t e) {
   if (pairs_ == nullptr) {
+    if (pairsUseless_) return false;
     // The last attempt grown stands for those before this entrance.
     sampledGrowth_ += memberCount_;
     ++samples_;
     if (!pairCutsDue()) return false;
+    pairsUseless_ = !PairCuts::canJoin(map_);
+    if (pairsUseless_) return false;
     pairs_ = std::make_unique<PairCuts>(map_);
   }
   const SearchMap::Node& entrance = map_.node(e);

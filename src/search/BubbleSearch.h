@@ -111,6 +111,7 @@ class BubbleSearch {
   std::unique_ptr<PairCuts> pairs_;
   uint64_t sampledGrowth_ = 0;  // the sizes of attempts sampled so far
   uint64_t samples_ = 0;
+  bool pairsUseless_ = false;  // the map has no two-way warp
   bool pairing_ = false;
   uint8_t joined_[QVSector::kMaxOutWarps] = {};
 };

@@ -39,6 +39,15 @@ PairCuts::PairCuts(const SearchMap& map)
   nameComponentsNear();
 }
 
+bool PairCuts::canJoin(const SearchMap& map) {
+  for (uint32_t v = 1; v <= map.count(); ++v) {
+    const SearchMap::Node& node = map.node(uint16_t(v));
+    for (int k = 0; k < node.outCount; ++k)
+      if (GrowthRule::joinsParts(node, uint16_t(v), k)) return true;
+  }
+  return false;
+}
+
 PairCuts::Warps PairCuts::warpsOf(uint16_t v) const {
   const SearchMap::Node& node = map_.node(v);
   Warps warps;

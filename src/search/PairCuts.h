@@ -44,6 +44,9 @@ class PairCuts {
  public:
   explicit PairCuts(const SearchMap& map);
 
+  // Whether the map has a two-way warp, without which nothing is joined.
+  static bool canJoin(const SearchMap& map);
+
   // For each out-warp k of sector e, the out-warps j (as bits) whose
   // targets stay joined to out[k]'s by two-way warps in the map without e
   // and any one sector other than the two. Certain when set; a warp back
