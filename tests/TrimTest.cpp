@@ -462,4 +462,59 @@ TEST_F(TrimTest, SetForgetsBubblesThatTheNextOfTheirGrowthOvertakes) {
     EXPECT_TRUE(isCopyOf(set[i], held[i])) << "bubble " << i;
 }
 
+// With several entrances a growth hands its candidates over as it finds
+// them; a set that forgets counts each at once but holds them back until
+// the growth ends, and then holds only those that no later candidate of the
+// growth overtakes (fewer entrances than every later one): what adding
+// them one by one would have left. A full set refuses the next one.
+TEST_F(TrimTest, GrowthCandidatesAreHeldBackUntilTheGrowthEnds) {
+  const std::vector<uint16_t> grown{10, 11, 12, 13, 14, 15, 16, 17, 18};
+  const uint16_t doors[] = {11, 13, 13, 16};
+  struct Candidate {
+    uint32_t sectors, frontier, doors;  // entrances: 1 + sectors - frontier
+    bool outsideInWarp;
+  };
+  const Candidate growth[] = {
+      {4, 2, 1, false},  // 3 entrances
+      {4, 3, 1, false},  // 2
+      {7, 4, 2, false},  // 4
+      {7, 6, 2, true},   // 2
+      {9, 5, 3, true},   // 5
+      {9, 7, 4, true},   // 3
+  };
+  for (const QVBubbleSet::Keeping keeping :
+       {QVBubbleSet::Keeping::every, QVBubbleSet::Keeping::worthTrimming}) {
+    const bool forgets = keeping == QVBubbleSet::Keeping::worthTrimming;
+    SCOPED_TRACE(forgets ? "forgetting" : "keeping every one");
+    QVBubbleSet set(10, keeping);
+    for (const Candidate& c : growth)
+      ASSERT_TRUE(set.addCandidate(grown.data(), c.sectors, c.frontier, doors,
+                                   c.doors, c.outsideInWarp));
+    EXPECT_EQ(6u, set.count());
+    EXPECT_EQ(forgets ? 0u : 6u, set.heldCount());
+    set.endGrowth();
+    const Prospect second = {{10, 11, 12, 13}, {13}, {11}, false};
+    const Prospect fourth = {{10, 11, 12, 13, 14, 15, 16}, {16}, {11, 13}, true};
+    const Prospect last = {
+        {10, 11, 12, 13, 14, 15, 16, 17, 18}, {17, 18}, {11, 13, 13, 16}, true};
+    if (forgets) {
+      ASSERT_EQ(2u, set.heldCount());
+      EXPECT_TRUE(isCopyOf(set[0], fourth));
+      EXPECT_TRUE(isCopyOf(set[1], last));
+    } else {
+      ASSERT_EQ(6u, set.heldCount());
+      EXPECT_TRUE(isCopyOf(set[1], second));
+      EXPECT_TRUE(isCopyOf(set[3], fourth));
+      EXPECT_TRUE(isCopyOf(set[5], last));
+    }
+  }
+  QVBubbleSet small(2, QVBubbleSet::Keeping::worthTrimming);
+  EXPECT_TRUE(small.addCandidate(grown.data(), 4, 2, doors, 1, false));
+  EXPECT_TRUE(small.addCandidate(grown.data(), 7, 4, doors, 2, false));
+  EXPECT_FALSE(small.addCandidate(grown.data(), 9, 5, doors, 3, false));
+  small.endGrowth();
+  EXPECT_EQ(2u, small.count());
+  EXPECT_EQ(2u, small.heldCount());  // 3 entrances, then 4: both stay
+}
+
 }  // namespace

@@ -461,24 +461,38 @@ void BubbleSearch::addMember(uint16_t s) {
 // Grows the seeded bubble one member at a time, in the order members were
 // drawn in. False only when the prospect set is full.
 bool BubbleSearch::traverseBubble() {
-  bool valid = true;
+  if (limits_.maxEntrances > 1) return traverseWithCandidates();
   for (uint32_t cursor = 1; cursor < memberCount_; ++cursor) {
-    const uint16_t current = sectors_[cursor];
-    // The next member's in-warps are fetched while this one is processed
-    // (its node was fetched when it was drawn in, and holds them unless
-    // there are many).
-    if (cursor + 1 < memberCount_)
-      __builtin_prefetch(map_.inSources(map_.node(sectors_[cursor + 1])));
-    if (!addWarps(current)) {
-      valid = false;
-      break;
-    }
-    if (limits_.maxEntrances > 1 && !considerCandidate(cursor))
-      return reportFullSet();
+    fetchAfter(cursor);
+    if (!addWarps(sectors_[cursor])) return true;
   }
-  if (!valid || memberCount_ <= limits_.minSectors) return true;
-  if (!keep(memberCount_)) return reportFullSet();
-  return true;
+  if (memberCount_ <= limits_.minSectors) return true;
+  return keep(memberCount_) || reportFullSet();
+}
+
+// The same with several entrances: every member processed may close a
+// candidate on the way, and the growth's candidates are handed over as one.
+bool BubbleSearch::traverseWithCandidates() {
+  bool room = true;
+  bool valid = true;
+  for (uint32_t cursor = 1; cursor < memberCount_ && room; ++cursor) {
+    fetchAfter(cursor);
+    valid = addWarps(sectors_[cursor]);
+    if (!valid) break;
+    room = considerCandidate(cursor);
+  }
+  if (room && valid && memberCount_ > limits_.minSectors)
+    room = keep(memberCount_);
+  prospects_.endGrowth();
+  return room || reportFullSet();
+}
+
+// The next member's in-warps are fetched while member `cursor` is processed
+// (its node was fetched when it was drawn in, and holds them unless there
+// are many).
+void BubbleSearch::fetchAfter(uint32_t cursor) const {
+  if (cursor + 1 < memberCount_)
+    __builtin_prefetch(map_.inSources(map_.node(sectors_[cursor + 1])));
 }
 
 // Adds the bubble of the current growth whose entrances are the primary
@@ -486,9 +500,15 @@ bool BubbleSearch::traverseBubble() {
 // when it is fake. False only when the prospect set is full.
 bool BubbleSearch::keep(uint32_t frontier) {
   if (!limits_.bogusBubbles)
-    return prospects_.addGrowth(sectors_.data(), memberCount_, frontier,
-                                backDoors_.data(), uint32_t(backDoors_.size()),
-                                outsideInWarp_);
+    return limits_.maxEntrances > 1
+               ? prospects_.addCandidate(sectors_.data(), memberCount_,
+                                         frontier, backDoors_.data(),
+                                         uint32_t(backDoors_.size()),
+                                         outsideInWarp_)
+               : prospects_.addGrowth(sectors_.data(), memberCount_, frontier,
+                                      backDoors_.data(),
+                                      uint32_t(backDoors_.size()),
+                                      outsideInWarp_);
   std::vector<uint16_t> entrances(1, sectors_[0]);
   entrances.insert(entrances.end(), sectors_.begin() + frontier,
                    sectors_.begin() + memberCount_);

@@ -60,6 +60,8 @@ class BubbleSearch {
   bool isMember(uint16_t s) const { return stamp_[s] == attempt_; }
   bool isBlocked(uint16_t s) const { return stamp_[s] == attempt_ + 1; }
   bool traverseBubble();
+  bool traverseWithCandidates();
+  void fetchAfter(uint32_t cursor) const;
   bool addWarps(uint16_t cur);
   bool considerCandidate(uint32_t cursor);
   bool keep(uint32_t frontier);

@@ -186,6 +186,7 @@ void QVBubbleSet::placeLists(const uint16_t* entrances, uint32_t entranceCount,
 
 bool QVBubbleSet::add(const QVBubble& bubble) {
   if (isFull()) return false;
+  endGrowth();
   Entry entry;
   entry.sectorCount = bubble.sectorCount();
   entry.backDoorCount = bubble.backDoorCount();
@@ -204,6 +205,51 @@ bool QVBubbleSet::addGrowth(const uint16_t* sectors, uint32_t sectorCount,
                             uint32_t frontier, const uint16_t* backDoors,
                             uint32_t backDoorCount, bool outsideInWarp) {
   if (isFull()) return false;
+  endGrowth();
+  ++added_;
+  storeGrowth(sectors, sectorCount, frontier, backDoors, backDoorCount,
+              outsideInWarp);
+  return true;
+}
+
+bool QVBubbleSet::addCandidate(const uint16_t* sectors, uint32_t sectorCount,
+                               uint32_t frontier, const uint16_t* backDoors,
+                               uint32_t backDoorCount, bool outsideInWarp) {
+  if (keeping_ != Keeping::worthTrimming)
+    return addGrowth(sectors, sectorCount, frontier, backDoors, backDoorCount,
+                     outsideInWarp);
+  if (isFull()) return false;
+  ++added_;
+  growthSectors_ = sectors;
+  growthDoors_.insert(growthDoors_.end(), backDoors + growthDoors_.size(),
+                      backDoors + backDoorCount);
+  candidates_.push_back(
+      Candidate{sectorCount, frontier, backDoorCount, outsideInWarp, false});
+  return true;
+}
+
+// A candidate is overtaken by any later one of its growth with no more
+// entrances: those left have fewer entrances than every later one.
+void QVBubbleSet::endGrowth() {
+  if (candidates_.empty()) return;
+  uint32_t fewest = UINT32_MAX;
+  for (size_t i = candidates_.size(); i-- > 0;) {
+    Candidate& c = candidates_[i];
+    const uint32_t entrances = 1 + c.sectorCount - c.frontier;
+    c.kept = entrances < fewest;
+    fewest = std::min(fewest, entrances);
+  }
+  for (const Candidate& c : candidates_)
+    if (c.kept)
+      storeGrowth(growthSectors_, c.sectorCount, c.frontier,
+                  growthDoors_.data(), c.backDoorCount, c.outsideInWarp);
+  candidates_.clear();
+  growthDoors_.clear();
+}
+
+void QVBubbleSet::storeGrowth(const uint16_t* sectors, uint32_t sectorCount,
+                              uint32_t frontier, const uint16_t* backDoors,
+                              uint32_t backDoorCount, bool outsideInWarp) {
   Entry entry;
   entry.sectorCount = sectorCount;
   entry.backDoorCount = backDoorCount;
@@ -213,8 +259,7 @@ bool QVBubbleSet::addGrowth(const uint16_t* sectors, uint32_t sectorCount,
   placeSectors(sectors, sectorCount, entry);
   forgetOvertaken(entry);
   placeLists(nullptr, 0, backDoors, backDoorCount, entry);
-  hold(entry);
-  return true;
+  entries_.push_back(entry);
 }
 
 // When the set keeps only what is worth trimming: forgets the bubbles held

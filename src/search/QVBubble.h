@@ -152,6 +152,17 @@ class QVBubbleSet {
   bool addGrowth(const uint16_t* sectors, uint32_t sectorCount,
                  uint32_t frontier, const uint16_t* backDoors,
                  uint32_t backDoorCount, bool outsideInWarp);
+  // The same for a bubble that a growth with several entrances finds on
+  // its way. A set that forgets holds it back until the growth ends
+  // (endGrowth, or any other bubble added), and then holds only the
+  // growth's bubbles that no later one of it overtakes, in order: one
+  // copy of the growth's sectors instead of one for each. Within a growth
+  // each call's sectors and back doors begin with those of the call before,
+  // and the sectors stay in place until it ends.
+  bool addCandidate(const uint16_t* sectors, uint32_t sectorCount,
+                    uint32_t frontier, const uint16_t* backDoors,
+                    uint32_t backDoorCount, bool outsideInWarp);
+  void endGrowth();
   bool isFull() const { return added_ >= capacity_; }
 
   // How many bubbles were added, forgotten ones included.
@@ -199,6 +210,9 @@ class QVBubbleSet {
   void addCopy(const QVBubbleSet& from, const Entry& e);
   void forgetOvertaken(const Entry& entry);
   void hold(const Entry& entry);
+  void storeGrowth(const uint16_t* sectors, uint32_t sectorCount,
+                   uint32_t frontier, const uint16_t* backDoors,
+                   uint32_t backDoorCount, bool outsideInWarp);
 
   uint32_t capacity_;
   Keeping keeping_;
@@ -206,6 +220,16 @@ class QVBubbleSet {
   LargeVector<Entry> entries_;
   SectorPool sectorPool_;
   SectorPool listPool_;
+
+  // The growth whose candidates are held back: its sectors, its back
+  // doors so far, and each candidate's counts.
+  struct Candidate {
+    uint32_t sectorCount, frontier, backDoorCount;
+    bool outsideInWarp, kept;
+  };
+  const uint16_t* growthSectors_ = nullptr;
+  std::vector<uint16_t> growthDoors_;
+  std::vector<Candidate> candidates_;
 };
 
 #endif
