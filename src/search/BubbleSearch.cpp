@@ -32,6 +32,9 @@ BubbleSearch::BubbleSearch(const QVSectorArray& table,
       prospects_(prospects),
       stamp_(size_t(table.count()) + 1, 0) {
   sectors_.resize(limits_.bubbleCapacity());
+  // Each member has at most six warps out, so the back doors stay in place
+  // through a growth, as the prospect set needs for its candidates.
+  backDoors_.reserve(size_t(QVSector::kMaxOutWarps) * limits_.bubbleCapacity());
   if (limits_.maxEntrances == 1) cuts_ = std::make_unique<TwoWayCuts>(map_);
   if (limits_.bogusBubbles)
     entered_ =

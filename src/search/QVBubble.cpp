@@ -221,8 +221,7 @@ bool QVBubbleSet::addCandidate(const uint16_t* sectors, uint32_t sectorCount,
   if (isFull()) return false;
   ++added_;
   growthSectors_ = sectors;
-  growthDoors_.insert(growthDoors_.end(), backDoors + growthDoors_.size(),
-                      backDoors + backDoorCount);
+  growthDoors_ = backDoors;
   candidates_.push_back(
       Candidate{sectorCount, frontier, backDoorCount, outsideInWarp, false});
   return true;
@@ -241,10 +240,9 @@ void QVBubbleSet::endGrowth() {
   }
   for (const Candidate& c : candidates_)
     if (c.kept)
-      storeGrowth(growthSectors_, c.sectorCount, c.frontier,
-                  growthDoors_.data(), c.backDoorCount, c.outsideInWarp);
+      storeGrowth(growthSectors_, c.sectorCount, c.frontier, growthDoors_,
+                  c.backDoorCount, c.outsideInWarp);
   candidates_.clear();
-  growthDoors_.clear();
 }
 
 void QVBubbleSet::storeGrowth(const uint16_t* sectors, uint32_t sectorCount,

@@ -158,7 +158,7 @@ class QVBubbleSet {
   // growth's bubbles that no later one of it overtakes, in order: one
   // copy of the growth's sectors instead of one for each. Within a growth
   // each call's sectors and back doors begin with those of the call before,
-  // and the sectors stay in place until it ends.
+  // and both lists stay in place until it ends.
   bool addCandidate(const uint16_t* sectors, uint32_t sectorCount,
                     uint32_t frontier, const uint16_t* backDoors,
                     uint32_t backDoorCount, bool outsideInWarp);
@@ -221,14 +221,14 @@ class QVBubbleSet {
   SectorPool sectorPool_;
   SectorPool listPool_;
 
-  // The growth whose candidates are held back: its sectors, its back
-  // doors so far, and each candidate's counts.
+  // The growth whose candidates are held back: its lists, and each
+  // candidate's counts.
   struct Candidate {
     uint32_t sectorCount, frontier, backDoorCount;
     bool outsideInWarp, kept;
   };
   const uint16_t* growthSectors_ = nullptr;
-  std::vector<uint16_t> growthDoors_;
+  const uint16_t* growthDoors_ = nullptr;
   std::vector<Candidate> candidates_;
 };
 
