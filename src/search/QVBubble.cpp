@@ -212,21 +212,6 @@ bool QVBubbleSet::addGrowth(const uint16_t* sectors, uint32_t sectorCount,
   return true;
 }
 
-bool QVBubbleSet::addCandidate(const uint16_t* sectors, uint32_t sectorCount,
-                               uint32_t frontier, const uint16_t* backDoors,
-                               uint32_t backDoorCount, bool outsideInWarp) {
-  if (keeping_ != Keeping::worthTrimming)
-    return addGrowth(sectors, sectorCount, frontier, backDoors, backDoorCount,
-                     outsideInWarp);
-  if (isFull()) return false;
-  ++added_;
-  growthSectors_ = sectors;
-  growthDoors_ = backDoors;
-  candidates_.push_back(
-      Candidate{sectorCount, frontier, backDoorCount, outsideInWarp, false});
-  return true;
-}
-
 // A candidate is overtaken by any later one of its growth with no more
 // entrances: those left have fewer entrances than every later one.
 void QVBubbleSet::endGrowth() {

@@ -232,4 +232,23 @@ class QVBubbleSet {
   std::vector<Candidate> candidates_;
 };
 
+// Called for every bubble on the way of a large search (tens of millions):
+// inline, so that holding one back costs a few stores.
+inline bool QVBubbleSet::addCandidate(const uint16_t* sectors,
+                                      uint32_t sectorCount, uint32_t frontier,
+                                      const uint16_t* backDoors,
+                                      uint32_t backDoorCount,
+                                      bool outsideInWarp) {
+  if (keeping_ != Keeping::worthTrimming)
+    return addGrowth(sectors, sectorCount, frontier, backDoors, backDoorCount,
+                     outsideInWarp);
+  if (isFull()) return false;
+  ++added_;
+  growthSectors_ = sectors;
+  growthDoors_ = backDoors;
+  candidates_.push_back(
+      Candidate{sectorCount, frontier, backDoorCount, outsideInWarp, false});
+  return true;
+}
+
 #endif
