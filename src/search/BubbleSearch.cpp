@@ -48,6 +48,10 @@ namespace {
 constexpr uint32_t kKeyboardInterval = 50;
 constexpr uint32_t kSearchProgressInterval = 10;
 
+// The pruning of an entrance reads its neighbours, which lie all over the
+// map; they are fetched this many entrances ahead.
+constexpr uint32_t kFetchAhead = 4;
+
 // WarpCuts costs a few passes over the whole map. It is made once one
 // closure has drawn in more than this share of the map's sectors: on most
 // maps no closure is more than a few dozen sectors, and where one is
@@ -83,8 +87,14 @@ void BubbleSearch::run() {
   for (uint32_t e = 1; e <= total; ++e) {
     if (keyboard && e % kKeyboardInterval == 0 && spaceBarPressed()) return;
     if (e % kSearchProgressInterval == 0 || e == total) showProgress(e);
+    if (e + kFetchAhead <= total) fetchNeighbours(uint16_t(e + kFetchAhead));
     if (!prospectEntrance(uint16_t(e))) return;
   }
+}
+
+void BubbleSearch::fetchNeighbours(uint16_t e) const {
+  if (cuts_ != nullptr) cuts_->fetchNeighbours(e);
+  if (warps_ != nullptr) warps_->fetchNeighbours(e);
 }
 
 // False when the prospect set is full and the search must end.

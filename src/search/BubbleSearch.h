@@ -40,6 +40,9 @@ class BubbleSearch {
   void run();
 
  private:
+  // Starts fetching what pruning at entrance e will read: its neighbours
+  // lie all over memory.
+  void fetchNeighbours(uint16_t e) const;
   bool prospectEntrance(uint16_t e);
   bool tryAttempt(uint16_t e, uint32_t blockedMask);
   void skip(uint16_t e, uint32_t blockedMask);

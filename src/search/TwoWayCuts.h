@@ -48,6 +48,10 @@ class TwoWayCuts {
   // their numbers are equal.
   uint32_t partId(uint16_t t) const;
 
+  // Starts fetching what cutting at sector s will read, so that a caller
+  // that knows which sector comes next can overlap the fetches with work.
+  void fetchNeighbours(uint16_t s) const;
+
  private:
   struct Frame {
     uint16_t sector;
@@ -60,9 +64,6 @@ class TwoWayCuts {
   };
 
   void markEnteredOneWay();
-  // Starts fetching the nodes of s's neighbours, which the search reads
-  // next.
-  void fetchNeighbours(uint16_t s) const;
   bool isMarked(uint16_t s) const;
   bool isEnteredOneWay(uint16_t s) const;
   void search(uint16_t root);

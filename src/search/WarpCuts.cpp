@@ -127,6 +127,7 @@ class WarpCuts::Components {
       Tables::Frame& top = t_.frames[depth - 1];
       const uint16_t s = top.sector;
       const SearchMap::Node& node = map_.node(s);
+      if (top.next == 0) fetchTargets(node);
       if (top.next < node.outCount) {
         const uint16_t t = node.out[top.next++];
         const Tables::Sector& target = t_.sector[t];
@@ -144,6 +145,15 @@ class WarpCuts::Components {
         low = std::min(low, t_.sector[s].low);
       }
       if (t_.sector[s].low == t_.sector[s].found) close(s);
+    }
+  }
+
+  // The targets of a sector's warps lie all over memory: asking for all of
+  // them at once lets the fetches overlap instead of waiting in turn.
+  void fetchTargets(const SearchMap::Node& node) const {
+    for (int k = 0; k < node.outCount; ++k) {
+      __builtin_prefetch(&t_.sector[node.out[k]]);
+      __builtin_prefetch(&map_.node(node.out[k]));
     }
   }
 
@@ -435,6 +445,13 @@ WarpCuts::WarpCuts(const SearchMap& map) : map_(map) {
     dominators.splitWithoutRoot();
   }
   nodes_ = std::move(tables.nodes);
+}
+
+void WarpCuts::fetchNeighbours(uint16_t s) const {
+  const SearchMap::Node& node = map_.node(s);
+  __builtin_prefetch(&nodes_[s]);
+  for (int k = 0; k < node.outCount; ++k)
+    __builtin_prefetch(&nodes_[node.out[k]]);
 }
 
 // A sector outside t's component, upstream of it, often warps straight

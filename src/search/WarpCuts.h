@@ -36,6 +36,10 @@ class WarpCuts {
   // without passing sector `removed`; the three are distinct.
   bool reaches(uint16_t from, uint16_t to, uint16_t removed) const;
 
+  // Starts fetching what questions with sector s removed and its
+  // neighbours as the ends will read.
+  void fetchNeighbours(uint16_t s) const;
+
  private:
   // The two dominator trees of a component: of the paths from its root,
   // and of the paths to it.
