@@ -373,35 +373,61 @@ bool BubbleSearch::drawIntoClosure(uint16_t e, int k, uint16_t s) {
 // outside neighbour stays joined to it whichever one sector is left
 // (PairCuts), the growth reaches that neighbour first and fails. False when
 // PairCuts is not due yet, or the entrance warps to itself.
+//
+// Where warps in are drawn in, two paths over warps from an outside
+// neighbour to the first member, with no inner sector in common, prove the
+// same (TwoPaths): asked only for the attempts PairCuts leaves, and once
+// for each pair of neighbours.
 bool BubbleSearch::pruneByPairs(uint16_t e) {
-  if (pairs_ == nullptr) {
-    if (pairsUseless_) return false;
+  if (!pairProofsMade_) {
     // The last attempt grown stands for those before this entrance.
     sampledGrowth_ += memberCount_;
     ++samples_;
     if (!pairCutsDue()) return false;
-    pairsUseless_ = !PairCuts::canJoin(map_);
-    if (pairsUseless_) return false;
-    pairs_ = std::make_unique<PairCuts>(map_);
+    if (PairCuts::canJoin(map_)) pairs_ = std::make_unique<PairCuts>(map_);
+    if (rule_.reachersDrawnIn()) paths_ = std::make_unique<TwoPaths>(map_);
+    pairProofsMade_ = true;
   }
+  if (pairs_ == nullptr && paths_ == nullptr) return false;
   const SearchMap::Node& entrance = map_.node(e);
   for (int k = 0; k < entrance.outCount; ++k)
     if (entrance.out[k] == e) return false;
-  pairs_->joinedAt(e, joined_);
-  uint8_t any = 0;
-  for (int k = 0; k < entrance.outCount; ++k) any |= joined_[k];
-  return any != 0;
+  if (pairs_ != nullptr)
+    pairs_->joinedAt(e, joined_);
+  else
+    std::fill(joined_, joined_ + QVSector::kMaxOutWarps, uint8_t(0));
+  std::fill(pathsAsked_, pathsAsked_ + QVSector::kMaxOutWarps, uint8_t(0));
+  return true;
+}
+
+// Whether some neighbour of `blockedMask` reaches neighbour k of entrance e
+// by two paths (TwoPaths); each pair is asked once.
+bool BubbleSearch::reachedTwice(uint16_t e, int k, uint32_t blockedMask) {
+  if (paths_ == nullptr) return false;
+  const SearchMap::Node& entrance = map_.node(e);
+  for (uint32_t rest = blockedMask; rest != 0; rest &= rest - 1) {
+    const int j = __builtin_ctz(rest);
+    if (!(pathsAsked_[k] >> j & 1u)) {
+      pathsAsked_[k] |= uint8_t(1u << j);
+      if (paths_->reachesTwice(entrance.out[j], entrance.out[k], e))
+        joined_[k] |= uint8_t(1u << j);
+    }
+    if (joined_[k] >> j & 1u) return true;
+  }
+  return false;
 }
 
 // The attempts of entrance e in the usual order, each skipped when it
 // holds no neighbour but barren ones (/f) inside, or its first member
-// stays joined to a neighbour outside. False when the prospect set is full.
+// stays joined to a neighbour outside, or is reached twice from one. False
+// when the prospect set is full.
 bool BubbleSearch::prospectByPairs(uint16_t e, uint32_t barren) {
   const uint32_t everyNeighbour = (1u << map_.node(e).outCount) - 1;
   auto attempt = [&](uint32_t blockedMask) {
     const uint32_t inside = everyNeighbour & ~blockedMask;
-    if ((inside & ~barren) == 0 ||
-        (joined_[__builtin_ctz(inside)] & blockedMask) != 0) {
+    const int first = __builtin_ctz(inside);
+    if ((inside & ~barren) == 0 || (joined_[first] & blockedMask) != 0 ||
+        reachedTwice(e, first, blockedMask)) {
       skip(e, blockedMask);
       return true;
     }

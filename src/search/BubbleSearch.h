@@ -24,6 +24,7 @@
 #include "search/QVBubble.h"
 #include "search/SearchLimits.h"
 #include "search/SearchMap.h"
+#include "search/TwoPaths.h"
 #include "search/TwoWayCuts.h"
 #include "search/WarpCuts.h"
 
@@ -58,6 +59,7 @@ class BubbleSearch {
   bool mustFail(uint32_t blockedMask, int n) const;
   bool pairCutsDue() const;
   bool pruneByPairs(uint16_t e);
+  bool reachedTwice(uint16_t e, int k, uint32_t blockedMask);
   bool prospectByPairs(uint16_t e, uint32_t barren);
   void addMember(uint16_t s);
   bool isMember(uint16_t s) const { return stamp_[s] == attempt_; }
@@ -109,16 +111,20 @@ class BubbleSearch {
   uint8_t reach_[QVSector::kMaxOutWarps] = {};
   std::vector<uint16_t> closure_;
 
-  // Two-entrance pruning: pairs_ is made only with two entrances, once
-  // attempts have proved costly; pairing_ says whether it prunes the
-  // current entrance, and joined_[k] which other neighbours stay joined to
-  // neighbour k (PairCuts::joinedAt).
+  // Two-entrance pruning: pairs_ and paths_ are made only with two
+  // entrances, once attempts have proved costly (pairs_ where the map has
+  // two-way warps, paths_ where warps in are drawn in); pairing_ says
+  // whether they prune the current entrance. joined_[k]: the neighbours
+  // that stay joined to neighbour k (PairCuts::joinedAt) or reach it twice
+  // (TwoPaths), of those asked as pathsAsked_[k] says.
   std::unique_ptr<PairCuts> pairs_;
+  std::unique_ptr<TwoPaths> paths_;
   uint64_t sampledGrowth_ = 0;  // the sizes of attempts sampled so far
   uint64_t samples_ = 0;
-  bool pairsUseless_ = false;  // the map has no two-way warp
+  bool pairProofsMade_ = false;
   bool pairing_ = false;
   uint8_t joined_[QVSector::kMaxOutWarps] = {};
+  uint8_t pathsAsked_[QVSector::kMaxOutWarps] = {};
 };
 
 #endif

@@ -1,0 +1,127 @@
+// Whether a sector reaches another over warps, without a third, however
+// one more sector is removed. Said yes must be certain: on random maps,
+// mostly one-way, every yes is checked against every removal by a plain
+// search. And the small cases must come out right: a warp straight there,
+// two paths apart, two paths through one sector, a single path.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "TestSupport.h"
+#include "search/SearchMap.h"
+#include "search/TwoPaths.h"
+
+namespace {
+
+// setOneWayStatus reports on standard output; the tests keep it quiet.
+void settle(QVSectorArray& map) {
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  std::FILE* null = std::fopen("/dev/null", "w");
+  dup2(fileno(null), STDOUT_FILENO);
+  std::fclose(null);
+  map.setOneWayStatus();
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+}
+
+// Whether a reaches b over warps without passing x or y.
+bool reachesWithout(const QVSectorArray& map, uint16_t a, uint16_t b,
+                    uint16_t x, uint16_t y) {
+  std::vector<bool> seen(map.count() + 1u, false);
+  std::vector<uint16_t> queue{a};
+  seen[a] = seen[x] = seen[y] = true;
+  for (size_t i = 0; i < queue.size(); ++i) {
+    const QVSector& sector = map.sector(queue[i]);
+    for (int k = 0; k < sector.outCount(); ++k) {
+      const uint16_t t = sector.outWarp(k).sector;
+      if (t == b) return true;
+      if (seen[t]) continue;
+      seen[t] = true;
+      queue.push_back(t);
+    }
+  }
+  return false;
+}
+
+TEST(TwoPaths, ReachedTwiceSurvivesAnyOneMoreRemoval) {
+  const int oneWayPercents[] = {100, 80, 40};
+  int yes = 0;
+  int no = 0;
+  for (const int oneWay : oneWayPercents) {
+    for (uint64_t seed = 1; seed <= 5; ++seed) {
+      SCOPED_TRACE(testing::Message() << oneWay << "% one-way, seed " << seed);
+      testsupport::Random random(seed);
+      const uint16_t total = uint16_t(25 + random.below(15));
+      QVSectorArray map;
+      map.rebuild(total);
+      for (uint16_t s = 1; s <= total; ++s) {
+        const int warps = 1 + int(random.below(3));
+        for (int w = 0; w < warps; ++w) {
+          const uint16_t t = uint16_t(1 + random.below(total));
+          if (t == s || map.sector(s).outCount() == QVSector::kMaxOutWarps)
+            continue;
+          map.addWarp(s, t);
+          if (int(random.below(100)) >= oneWay &&
+              map.sector(t).outCount() < QVSector::kMaxOutWarps)
+            map.addWarp(t, s);
+        }
+      }
+      settle(map);
+      const SearchMap searchMap(map, false);
+      TwoPaths paths(searchMap);
+      for (uint16_t removed = 1; removed <= total; ++removed) {
+        for (uint16_t from = 1; from <= total; ++from) {
+          for (uint16_t to = 1; to <= total; ++to) {
+            if (from == to || from == removed || to == removed) continue;
+            if (!paths.reachesTwice(from, to, removed)) {
+              ++no;
+              continue;
+            }
+            ++yes;
+            for (uint16_t q = 1; q <= total; ++q) {
+              if (q == from || q == to || q == removed) continue;
+              ASSERT_TRUE(reachesWithout(map, from, to, removed, q))
+                  << from << " to " << to << " without " << removed
+                  << " is cut by " << q;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(yes, 5000);
+  EXPECT_GT(no, 5000);
+}
+
+// 1 -> 2 straight; 1 -> 3 -> 5 and 1 -> 4 -> 5, two paths apart; 1 -> 6
+// -> 7 -> 8 and 1 -> 9 -> 7, apart to 7 and both through it to 8; 8 -> 10
+// a single path on.
+// Sector 11 is removed, and 1 -> 11 -> 2 changes nothing.
+TEST(TwoPaths, SmallCases) {
+  QVSectorArray map;
+  map.rebuild(11);
+  const uint16_t warps[][2] = {{1, 2}, {1, 3}, {3, 5}, {1, 4}, {4, 5},
+                               {1, 6}, {6, 7}, {7, 8}, {1, 9}, {9, 7},
+                               {8, 10}, {1, 11}, {11, 2}};
+  for (const auto& warp : warps) map.addWarp(warp[0], warp[1]);
+  settle(map);
+  const SearchMap searchMap(map, false);
+  TwoPaths paths(searchMap);
+  struct Case {
+    uint16_t from, to;
+    bool twice;
+  };
+  const Case cases[] = {{1, 2, true},  {1, 5, true},  {1, 7, true},
+                        {1, 8, false}, {1, 10, false}, {3, 5, true},
+                        {5, 1, false}, {6, 8, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(c.twice, paths.reachesTwice(c.from, c.to, 11))
+        << c.from << " to " << c.to;
+  EXPECT_FALSE(paths.reachesTwice(1, 5, 3)) << "without 3, one path is left";
+}
+
+}  // namespace
