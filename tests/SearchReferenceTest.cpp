@@ -514,6 +514,8 @@ TEST_F(SearchReference, PlainMapsMatchThePlainSearch) {
       {2, 1000, 2, 2.0f, false, false, true, false, 100000},
       {2, 1000, 2, 2.0f, false, false, false, false, 100000},
       {2, 1000, 2, 1.0f, true, false, false, false, 100000},
+      {0, 1000, 2, 0.5f, false, false, false, false, 100000},
+      {3, 1000, 2, 3.0f, true, false, false, false, 100000},
       {1, 40, 2, 2.0f, false, true, false, false, 100000},
       {2, 1000, 2, 2.0f, false, false, false, false, 9},
       {2, 1000, 3, 2.0f, true, false, true, false, 100000},

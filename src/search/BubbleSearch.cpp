@@ -397,24 +397,83 @@ bool BubbleSearch::pruneByPairs(uint16_t e) {
   else
     std::fill(joined_, joined_ + QVSector::kMaxOutWarps, uint8_t(0));
   std::fill(pathsAsked_, pathsAsked_ + QVSector::kMaxOutWarps, uint8_t(0));
+  std::fill(chainAsked_, chainAsked_ + QVSector::kMaxOutWarps, uint8_t(0));
+  std::fill(chainReached_, chainReached_ + QVSector::kMaxOutWarps, uint8_t(0));
   return true;
 }
 
 // Whether some neighbour of `blockedMask` reaches neighbour k of entrance e
-// by two paths (TwoPaths); each pair is asked once.
+// (the attempt's first member), or the chain above it, by two paths
+// (TwoPaths); each pair is asked once.
 bool BubbleSearch::reachedTwice(uint16_t e, int k, uint32_t blockedMask) {
   if (paths_ == nullptr) return false;
   const SearchMap::Node& entrance = map_.node(e);
+  uint16_t target = entrance.out[k];
+  const uint32_t inside = ((1u << entrance.outCount) - 1) & ~blockedMask;
+  if ((inside & (inside - 1)) == 0) {
+    switch (followChain(e, blockedMask, target)) {
+      case Chain::kReachesOutside:
+        return true;
+      case Chain::kMayKeep:
+        return false;
+      case Chain::kBranches:
+        break;
+    }
+  }
+  const bool chained = target != entrance.out[k];
+  uint8_t& asked = chained ? chainAsked_[k] : pathsAsked_[k];
+  uint8_t& reached = chained ? chainReached_[k] : joined_[k];
   for (uint32_t rest = blockedMask; rest != 0; rest &= rest - 1) {
     const int j = __builtin_ctz(rest);
-    if (!(pathsAsked_[k] >> j & 1u)) {
-      pathsAsked_[k] |= uint8_t(1u << j);
-      if (paths_->reachesTwice(entrance.out[j], entrance.out[k], e))
-        joined_[k] |= uint8_t(1u << j);
+    if (!(asked >> j & 1u)) {
+      asked |= uint8_t(1u << j);
+      if (paths_->reachesTwice(entrance.out[j], target, e))
+        reached |= uint8_t(1u << j);
     }
-    if (joined_[k] >> j & 1u) return true;
+    if (reached >> j & 1u) return true;
   }
   return false;
+}
+
+// A growth from one neighbour t alone, where t has one sector warping into
+// it besides the entrance, and that one only one, and so on, draws them in
+// one at a time, each time with that one sector alone left to process: the
+// bubbles it could record then are its first few members, too small to be
+// kept. Then it is enough that the first sector of that chain with more
+// warps in (left in `target`) is reached twice; and the attempt fails when
+// the chain runs into an outside neighbour. A chain that closes, turns back
+// on itself or runs longer than the smallest bubble kept may record a
+// bubble.
+BubbleSearch::Chain BubbleSearch::followChain(uint16_t e, uint32_t blockedMask,
+                                              uint16_t& target) const {
+  const SearchMap::Node& entrance = map_.node(e);
+  constexpr uint32_t kLongest = 8;
+  uint16_t chain[kLongest];
+  for (uint32_t size = 1; size <= kLongest; ++size) {
+    chain[size - 1] = target;
+    const SearchMap::Node& node = map_.node(target);
+    const uint16_t* sources = map_.inSources(node);
+    uint16_t only = 0;
+    uint32_t count = 0;
+    for (uint32_t w = 0; w < node.inCount && count < 2; ++w)
+      if (sources[w] != e) only = sources[w], ++count;
+    if (count == 2) return Chain::kBranches;
+    if (count == 0 || keepsCandidateOf(size)) return Chain::kMayKeep;
+    for (uint32_t rest = blockedMask; rest != 0; rest &= rest - 1)
+      if (entrance.out[__builtin_ctz(rest)] == only)
+        return Chain::kReachesOutside;
+    if (std::find(chain, chain + size, only) != chain + size)
+      return Chain::kMayKeep;
+    target = only;
+  }
+  return Chain::kMayKeep;
+}
+
+// Whether a growth with one sector left to process keeps the candidate of
+// its first `size` members (considerCandidate, with two entrances).
+bool BubbleSearch::keepsCandidateOf(uint32_t size) const {
+  const double needed = double(limits_.entMultiplier) * 2.0;
+  return size + 1 > limits_.minSectors && needed < double(size + 1);
 }
 
 // The attempts of entrance e in the usual order, each skipped when it

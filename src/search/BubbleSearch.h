@@ -60,6 +60,9 @@ class BubbleSearch {
   bool pairCutsDue() const;
   bool pruneByPairs(uint16_t e);
   bool reachedTwice(uint16_t e, int k, uint32_t blockedMask);
+  enum class Chain { kBranches, kReachesOutside, kMayKeep };
+  Chain followChain(uint16_t e, uint32_t blockedMask, uint16_t& target) const;
+  bool keepsCandidateOf(uint32_t size) const;
   bool prospectByPairs(uint16_t e, uint32_t barren);
   void addMember(uint16_t s);
   bool isMember(uint16_t s) const { return stamp_[s] == attempt_; }
@@ -116,7 +119,8 @@ class BubbleSearch {
   // two-way warps, paths_ where warps in are drawn in); pairing_ says
   // whether they prune the current entrance. joined_[k]: the neighbours
   // that stay joined to neighbour k (PairCuts::joinedAt) or reach it twice
-  // (TwoPaths), of those asked as pathsAsked_[k] says.
+  // (TwoPaths), of those asked as pathsAsked_[k] says; chainReached_[k] and
+  // chainAsked_[k] the same for the chain above neighbour k (followChain).
   std::unique_ptr<PairCuts> pairs_;
   std::unique_ptr<TwoPaths> paths_;
   uint64_t sampledGrowth_ = 0;  // the sizes of attempts sampled so far
@@ -125,6 +129,8 @@ class BubbleSearch {
   bool pairing_ = false;
   uint8_t joined_[QVSector::kMaxOutWarps] = {};
   uint8_t pathsAsked_[QVSector::kMaxOutWarps] = {};
+  uint8_t chainReached_[QVSector::kMaxOutWarps] = {};
+  uint8_t chainAsked_[QVSector::kMaxOutWarps] = {};
 };
 
 #endif
