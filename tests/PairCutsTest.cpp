@@ -4,9 +4,7 @@
 // search. And it must be found where it holds: on maps cut by no pair of
 // sectors, every pair of neighbours.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "TestSupport.h"
@@ -15,41 +13,9 @@
 
 namespace {
 
-// setOneWayStatus reports on standard output; the tests keep it quiet.
-void settle(QVSectorArray& map) {
-  std::fflush(stdout);
-  const int saved = dup(STDOUT_FILENO);
-  std::FILE* null = std::fopen("/dev/null", "w");
-  dup2(fileno(null), STDOUT_FILENO);
-  std::fclose(null);
-  map.setOneWayStatus();
-  std::fflush(stdout);
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-}
-
 void joinBothWays(QVSectorArray& map, uint16_t a, uint16_t b) {
   map.addWarp(a, b);
   map.addWarp(b, a);
-}
-
-// Whether a reaches b over two-way warps without passing x or y.
-bool joinedWithout(const QVSectorArray& map, uint16_t a, uint16_t b,
-                   uint16_t x, uint16_t y) {
-  std::vector<bool> seen(map.count() + 1u, false);
-  std::vector<uint16_t> queue{a};
-  seen[a] = seen[x] = seen[y] = true;
-  for (size_t i = 0; i < queue.size(); ++i) {
-    const QVSector& sector = map.sector(queue[i]);
-    for (int k = 0; k < sector.outCount(); ++k) {
-      const QVWarp warp = sector.outWarp(k);
-      if (warp.oneWay || seen[warp.sector]) continue;
-      if (warp.sector == b) return true;
-      seen[warp.sector] = true;
-      queue.push_back(warp.sector);
-    }
-  }
-  return false;
 }
 
 struct Joins {
@@ -79,8 +45,9 @@ Joins checkJoins(const QVSectorArray& map) {
         EXPECT_EQ(joined[j] >> k & 1u, 1u) << e << ": " << k << ", " << j;
         for (uint32_t q = 1; q <= map.count(); ++q) {
           if (q == e || q == a.sector || q == b.sector) continue;
-          EXPECT_TRUE(joinedWithout(map, a.sector, b.sector, uint16_t(e),
-                                    uint16_t(q)))
+          EXPECT_TRUE(testsupport::reachesWithout(map, a.sector, b.sector,
+                                                  uint16_t(e), uint16_t(q),
+                                                  true))
               << "at " << e << ", " << a.sector << " and " << b.sector
               << " are split by " << q;
         }
@@ -88,6 +55,17 @@ Joins checkJoins(const QVSectorArray& map) {
     }
   }
   return joins;
+}
+
+// Checks every join of the map, then gives those of sector e's out-warps.
+std::vector<uint8_t> checkedJoinsAt(QVSectorArray& map, uint16_t e) {
+  testsupport::setOneWayStatusQuietly(map);
+  checkJoins(map);
+  const SearchMap searchMap(map, false);
+  const PairCuts cuts(searchMap);
+  std::vector<uint8_t> joined(QVSector::kMaxOutWarps);
+  cuts.joinedAt(e, joined.data());
+  return joined;
 }
 
 // Random maps, from a ring with a few chords (cut by many pairs) to dense
@@ -122,7 +100,7 @@ TEST(PairCuts, JoinedNeighboursStayJoinedWhateverElseIsRemoved) {
           joinBothWays(map, a, b);
       }
       for (uint32_t s = 1; s <= total; ++s) map.sector(uint16_t(s)).explored = 1;
-      settle(map);
+      testsupport::setOneWayStatusQuietly(map);
       said += checkJoins(map).said;
     }
   }
@@ -137,7 +115,7 @@ TEST(PairCuts, FindsEveryJoinWhereNoPairCuts) {
   for (uint16_t a = 1; a <= 5; ++a)
     for (uint16_t b = uint16_t(a + 1); b <= 5; ++b)
       joinBothWays(complete, a, b);
-  settle(complete);
+  testsupport::setOneWayStatusQuietly(complete);
   const Joins all = checkJoins(complete);
   EXPECT_EQ(all.possible, all.said);
   EXPECT_EQ(5 * 4 * 3, all.said);
@@ -148,7 +126,7 @@ TEST(PairCuts, FindsEveryJoinWhereNoPairCuts) {
     joinBothWays(wheel, 1, s);
     joinBothWays(wheel, s, uint16_t(s == 7 ? 2 : s + 1));
   }
-  settle(wheel);
+  testsupport::setOneWayStatusQuietly(wheel);
   const Joins spokes = checkJoins(wheel);
   EXPECT_EQ(spokes.possible, spokes.said);
 
@@ -156,7 +134,7 @@ TEST(PairCuts, FindsEveryJoinWhereNoPairCuts) {
   ring.rebuild(8);
   for (uint16_t s = 1; s <= 8; ++s)
     joinBothWays(ring, s, uint16_t(s % 8 + 1));
-  settle(ring);
+  testsupport::setOneWayStatusQuietly(ring);
   EXPECT_EQ(0, checkJoins(ring).said);
 }
 
@@ -170,12 +148,7 @@ TEST(PairCuts, SplitsByTheEntrancesOwnNeighbour) {
   for (uint16_t s = 3; s <= 6; ++s) joinBothWays(map, 2, s);
   joinBothWays(map, 3, 4);
   joinBothWays(map, 5, 6);
-  settle(map);
-  checkJoins(map);
-  const SearchMap searchMap(map, false);
-  const PairCuts cuts(searchMap);
-  uint8_t joined[QVSector::kMaxOutWarps];
-  cuts.joinedAt(1, joined);  // out-warps: 2, 3, 4, 5, 6
+  const std::vector<uint8_t> joined = checkedJoinsAt(map, 1);  // 2, 3, 4, 5, 6
   EXPECT_EQ(0b00101, joined[1]);  // 3 with 2 and 4, not with 5 or 6
   EXPECT_EQ(0b10001, joined[3]);  // 5 with 2 and 6
 }
@@ -194,12 +167,7 @@ TEST(PairCuts, JoinsReachNeighboursEnteredOneWay) {
   joinBothWays(map, 6, 7);
   joinBothWays(map, 7, 8);
   joinBothWays(map, 8, 6);
-  settle(map);
-  checkJoins(map);
-  const SearchMap searchMap(map, false);
-  const PairCuts cuts(searchMap);
-  uint8_t joined[QVSector::kMaxOutWarps];
-  cuts.joinedAt(6, joined);  // out-warps: 1, 2, 3, 7
+  const std::vector<uint8_t> joined = checkedJoinsAt(map, 6);  // 1, 2, 3, 7
   EXPECT_EQ(0b0110, joined[0]);  // 1 with 2 and 3
   EXPECT_EQ(0b0101, joined[1]);
   EXPECT_EQ(0b0011, joined[2]);

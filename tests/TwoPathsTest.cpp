@@ -4,9 +4,7 @@
 // search. And the small cases must come out right: a warp straight there,
 // two paths apart, two paths through one sector, a single path.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "TestSupport.h"
@@ -14,38 +12,6 @@
 #include "search/TwoPaths.h"
 
 namespace {
-
-// setOneWayStatus reports on standard output; the tests keep it quiet.
-void settle(QVSectorArray& map) {
-  std::fflush(stdout);
-  const int saved = dup(STDOUT_FILENO);
-  std::FILE* null = std::fopen("/dev/null", "w");
-  dup2(fileno(null), STDOUT_FILENO);
-  std::fclose(null);
-  map.setOneWayStatus();
-  std::fflush(stdout);
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-}
-
-// Whether a reaches b over warps without passing x or y.
-bool reachesWithout(const QVSectorArray& map, uint16_t a, uint16_t b,
-                    uint16_t x, uint16_t y) {
-  std::vector<bool> seen(map.count() + 1u, false);
-  std::vector<uint16_t> queue{a};
-  seen[a] = seen[x] = seen[y] = true;
-  for (size_t i = 0; i < queue.size(); ++i) {
-    const QVSector& sector = map.sector(queue[i]);
-    for (int k = 0; k < sector.outCount(); ++k) {
-      const uint16_t t = sector.outWarp(k).sector;
-      if (t == b) return true;
-      if (seen[t]) continue;
-      seen[t] = true;
-      queue.push_back(t);
-    }
-  }
-  return false;
-}
 
 TEST(TwoPaths, ReachedTwiceSurvivesAnyOneMoreRemoval) {
   const int oneWayPercents[] = {100, 80, 40};
@@ -70,7 +36,7 @@ TEST(TwoPaths, ReachedTwiceSurvivesAnyOneMoreRemoval) {
             map.addWarp(t, s);
         }
       }
-      settle(map);
+      testsupport::setOneWayStatusQuietly(map);
       const SearchMap searchMap(map, false);
       TwoPaths paths(searchMap);
       for (uint16_t removed = 1; removed <= total; ++removed) {
@@ -84,7 +50,8 @@ TEST(TwoPaths, ReachedTwiceSurvivesAnyOneMoreRemoval) {
             ++yes;
             for (uint16_t q = 1; q <= total; ++q) {
               if (q == from || q == to || q == removed) continue;
-              ASSERT_TRUE(reachesWithout(map, from, to, removed, q))
+              ASSERT_TRUE(
+                  testsupport::reachesWithout(map, from, to, removed, q, false))
                   << from << " to " << to << " without " << removed
                   << " is cut by " << q;
             }
@@ -108,7 +75,7 @@ TEST(TwoPaths, SmallCases) {
                                {1, 6}, {6, 7}, {7, 8}, {1, 9}, {9, 7},
                                {8, 10}, {1, 11}, {11, 2}};
   for (const auto& warp : warps) map.addWarp(warp[0], warp[1]);
-  settle(map);
+  testsupport::setOneWayStatusQuietly(map);
   const SearchMap searchMap(map, false);
   TwoPaths paths(searchMap);
   struct Case {

@@ -3,10 +3,8 @@
 // with a triangle, a ring hanging off it by one sector, a one-way warp, a
 // sector warping to itself and a loose sector.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-
+#include "TestSupport.h"
 #include "search/SearchMap.h"
 #include "search/TwoWayCuts.h"
 
@@ -33,20 +31,9 @@ class TwoWayCutsTest : public testing::Test {
     }
     map_.addWarp(7, 8);
     map_.addWarp(9, 9);
-    std::fflush(stdout);
-    saved_ = dup(STDOUT_FILENO);
-    std::FILE* null = std::fopen("/dev/null", "w");
-    dup2(fileno(null), STDOUT_FILENO);
-    std::fclose(null);
-    map_.setOneWayStatus();
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
+    testsupport::setOneWayStatusQuietly(map_);
   }
   QVSectorArray map_;
-
- private:
-  int saved_ = -1;
 };
 
 TEST_F(TwoWayCutsTest, PartSizesAfterRemovingOneSector) {

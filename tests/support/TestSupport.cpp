@@ -18,6 +18,8 @@
 #include <cstring>
 #include <ostream>
 
+#include "map/QVSector.h"
+
 namespace testsupport {
 
 uint64_t Random::next() {
@@ -425,6 +427,37 @@ const NonTerminalInput kNonTerminalInputs[2] = {{"File", fileHolding},
 
 void PrintTo(const NonTerminalInput& input, std::ostream* out) {
   *out << input.name;
+}
+
+void setOneWayStatusQuietly(QVSectorArray& map) {
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, STDOUT_FILENO);
+  close(null);
+  map.setOneWayStatus();
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+}
+
+bool reachesWithout(const QVSectorArray& map, uint16_t a, uint16_t b,
+                    uint16_t x, uint16_t y, bool twoWayOnly) {
+  std::vector<bool> seen(map.count() + 1u, false);
+  std::vector<uint16_t> queue{a};
+  seen[a] = seen[x] = seen[y] = true;
+  for (size_t i = 0; i < queue.size(); ++i) {
+    const QVSector& sector = map.sector(queue[i]);
+    for (int k = 0; k < sector.outCount(); ++k) {
+      const QVWarp warp = sector.outWarp(k);
+      if (twoWayOnly && warp.oneWay) continue;
+      if (warp.sector == b) return true;
+      if (seen[warp.sector]) continue;
+      seen[warp.sector] = true;
+      queue.push_back(warp.sector);
+    }
+  }
+  return false;
 }
 
 }  // namespace testsupport

@@ -15,6 +15,7 @@
 #include "Files.h"
 
 struct termios;
+class QVSectorArray;
 
 // Defined when the tests, and the program with them, are built with
 // AddressSanitizer.
@@ -220,6 +221,16 @@ struct NonTerminalInput {
 extern const NonTerminalInput kNonTerminalInputs[2];
 // Shows a kind of input by its name in test output.
 void PrintTo(const NonTerminalInput& input, std::ostream* out);
+
+// Sets the map's one-way flags without the progress they show on standard
+// output.
+void setOneWayStatusQuietly(QVSectorArray& map);
+
+// Whether sector a reaches sector b over warps (over two-way warps only,
+// when `twoWayOnly`) without passing x or y: a plain breadth-first search,
+// for checking what the search's structures say.
+bool reachesWithout(const QVSectorArray& map, uint16_t a, uint16_t b,
+                    uint16_t x, uint16_t y, bool twoWayOnly);
 
 }  // namespace testsupport
 
