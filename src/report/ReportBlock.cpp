@@ -50,6 +50,14 @@ class TextBlock {
   size_t used_ = 0;
 };
 
+// Starts fetching what the detail line of a sector reads besides its
+// record: its in-warps and the records of its out-warp targets.
+void fetchWarpsOf(const QVSectorArray& table, const QVSector& sector) {
+  if (sector.inCount() != 0) __builtin_prefetch(&sector.inWarp(0));
+  for (int w = 0; w < sector.outCount(); ++w)
+    __builtin_prefetch(&table.sector(sector.outWarp(w).sector));
+}
+
 // Which sectors are entrances, and which back doors, of the bubble whose
 // block is being written: a stamp per sector number, so that each test is
 // one look-up however many entrances and back doors there are. The table
@@ -116,6 +124,11 @@ void writeReportBlock(const QVBubble& bubble, const QVSectorArray& table,
   const std::vector<uint16_t>& sectors = bubble.sectors();
   const std::vector<uint16_t>& entrances = bubble.entrances();
 
+  // The members lie all over the sector table: their records are asked
+  // for now, to arrive while the headline and the member list are written.
+  for (unsigned k = 0; k < sectorTotal; ++k)
+    __builtin_prefetch(&table.sector(sectors[k]));
+
   // Headline, with the entrance list twelve to a line when there are several.
   block.reserve(4 * kRoom + 8 * size_t(entranceTotal));
   block.number(sectorTotal - entranceTotal);
@@ -161,7 +174,11 @@ void writeReportBlock(const QVBubble& bubble, const QVSectorArray& table,
   block.put('\n');
 
   // One detail line per member: one-way warps in, then every warp out.
+  // Each line asks for what the line after next reads.
+  constexpr unsigned kFetchAhead = 2;
   for (unsigned k = 0; k < sectorTotal; ++k) {
+    if (k + kFetchAhead < sectorTotal)
+      fetchWarpsOf(table, table.sector(sectors[k + kFetchAhead]));
     const QVSector& sector = table.sector(sectors[k]);
     block.reserve(2 * kRoom +
                   8 * (sector.inCount() + size_t(sector.outCount())));

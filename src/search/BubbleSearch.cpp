@@ -331,6 +331,7 @@ bool BubbleSearch::growClosure(uint16_t e, int k) {
   closure_.assign(1, entrance.out[k]);
   stamp_[entrance.out[k]] = attempt_;
   for (size_t i = 0; i < closure_.size(); ++i) {
+    fetchClosureAhead(i);
     const uint16_t cur = closure_[i];
     const SearchMap::Node& node = map_.node(cur);
     if (GrowthRule::endsGrowth(node)) return false;
@@ -346,6 +347,25 @@ bool BubbleSearch::growClosure(uint16_t e, int k) {
     }
   }
   return true;
+}
+
+// A closure can hold most of the map, its sectors all over memory. Its
+// queue says which sectors come next: their nodes are asked for well ahead,
+// and the stamps of their neighbours once the nodes are likely in, so that
+// the fetches overlap instead of waiting in turn.
+void BubbleSearch::fetchClosureAhead(size_t i) const {
+  constexpr size_t kNodesAhead = 16;
+  constexpr size_t kStampsAhead = 8;
+  if (i + kNodesAhead < closure_.size())
+    __builtin_prefetch(&map_.node(closure_[i + kNodesAhead]));
+  if (i + kStampsAhead >= closure_.size()) return;
+  const SearchMap::Node& node = map_.node(closure_[i + kStampsAhead]);
+  for (int w = 0; w < node.outCount; ++w)
+    __builtin_prefetch(&stamp_[node.out[w]]);
+  const uint16_t* sources = map_.inSources(node);
+  const uint32_t near =
+      std::min<uint32_t>(node.inCount, SearchMap::kNearInWarps);
+  for (uint32_t w = 0; w < near; ++w) __builtin_prefetch(&stamp_[sources[w]]);
 }
 
 // Adds s to neighbour k's closure, or notes it as reached when it is another
@@ -547,7 +567,8 @@ bool BubbleSearch::tryAttempt(uint16_t e, uint32_t blockedMask) {
     else
       stamp_[t] = attempt_ + 1;
   }
-  return traverseBubble();
+  return limits_.maxEntrances > 1 ? traverseWithCandidates()
+                                  : traverseBubble();
 }
 
 // The size checks of the growth keep the bubble within its capacity.
@@ -557,9 +578,8 @@ void BubbleSearch::addMember(uint16_t s) {
 }
 
 // Grows the seeded bubble one member at a time, in the order members were
-// drawn in. False only when the prospect set is full.
+// drawn in, with one entrance. False only when the prospect set is full.
 bool BubbleSearch::traverseBubble() {
-  if (limits_.maxEntrances > 1) return traverseWithCandidates();
   for (uint32_t cursor = 1; cursor < memberCount_; ++cursor) {
     fetchAfter(cursor);
     if (!addWarps(sectors_[cursor])) return true;

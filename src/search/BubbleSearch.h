@@ -54,6 +54,7 @@ class BubbleSearch {
   bool warpCutsDue() const;
   uint64_t closureLimit() const;
   bool growClosure(uint16_t e, int k);
+  void fetchClosureAhead(size_t i) const;
   bool drawIntoClosure(uint16_t e, int k, uint16_t s);
   uint32_t insideOfLiveAttempts(int n) const;
   bool mustFail(uint32_t blockedMask, int n) const;

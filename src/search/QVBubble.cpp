@@ -214,8 +214,7 @@ bool QVBubbleSet::addGrowth(const uint16_t* sectors, uint32_t sectorCount,
 
 // A candidate is overtaken by any later one of its growth with no more
 // entrances: those left have fewer entrances than every later one.
-void QVBubbleSet::endGrowth() {
-  if (candidates_.empty()) return;
+void QVBubbleSet::storeCandidates() {
   uint32_t fewest = UINT32_MAX;
   for (size_t i = candidates_.size(); i-- > 0;) {
     Candidate& c = candidates_[i];

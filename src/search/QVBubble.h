@@ -162,7 +162,9 @@ class QVBubbleSet {
   bool addCandidate(const uint16_t* sectors, uint32_t sectorCount,
                     uint32_t frontier, const uint16_t* backDoors,
                     uint32_t backDoorCount, bool outsideInWarp);
-  void endGrowth();
+  void endGrowth() {
+    if (!candidates_.empty()) storeCandidates();
+  }
   bool isFull() const { return added_ >= capacity_; }
 
   // How many bubbles were added, forgotten ones included.
@@ -210,6 +212,7 @@ class QVBubbleSet {
   void addCopy(const QVBubbleSet& from, const Entry& e);
   void forgetOvertaken(const Entry& entry);
   void hold(const Entry& entry);
+  void storeCandidates();
   void storeGrowth(const uint16_t* sectors, uint32_t sectorCount,
                    uint32_t frontier, const uint16_t* backDoors,
                    uint32_t backDoorCount, bool outsideInWarp);
