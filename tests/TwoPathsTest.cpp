@@ -89,6 +89,10 @@ TEST(TwoPaths, SmallCases) {
     EXPECT_EQ(c.twice, paths.reachesTwice(c.from, c.to, 11))
         << c.from << " to " << c.to;
   EXPECT_FALSE(paths.reachesTwice(1, 5, 3)) << "without 3, one path is left";
+  EXPECT_TRUE(paths.reachesAround(1, 5, 11, 3)) << "by 4";
+  EXPECT_FALSE(paths.reachesAround(1, 8, 11, 7));
+  EXPECT_TRUE(paths.reachesAround(1, 7, 11, 6)) << "by 9";
+  EXPECT_TRUE(paths.reachesAround(1, 2, 6, 11)) << "straight";
 }
 
 }  // namespace

@@ -423,14 +423,17 @@ bool BubbleSearch::pruneByPairs(uint16_t e) {
 }
 
 // Whether some neighbour of `blockedMask` reaches neighbour k of entrance e
-// (the attempt's first member), or the chain above it, by two paths
-// (TwoPaths); each pair is asked once.
+// (the attempt's first member) by two paths (TwoPaths), or the chain above
+// it when it is the only neighbour inside (followChain). With more inside,
+// the second is a member too unless it is the one sector left to process:
+// it is enough that it is reached twice, and the first without passing it.
 bool BubbleSearch::reachedTwice(uint16_t e, int k, uint32_t blockedMask) {
   if (paths_ == nullptr) return false;
   const SearchMap::Node& entrance = map_.node(e);
-  uint16_t target = entrance.out[k];
   const uint32_t inside = ((1u << entrance.outCount) - 1) & ~blockedMask;
-  if ((inside & (inside - 1)) == 0) {
+  const uint32_t others = inside & (inside - 1);
+  if (others == 0) {
+    uint16_t target = entrance.out[k];
     switch (followChain(e, blockedMask, target)) {
       case Chain::kReachesOutside:
         return true;
@@ -439,10 +442,31 @@ bool BubbleSearch::reachedTwice(uint16_t e, int k, uint32_t blockedMask) {
       case Chain::kBranches:
         break;
     }
+    if (target != entrance.out[k])
+      return reachedFrom(e, target, blockedMask, chainAsked_[k],
+                         chainReached_[k]);
   }
-  const bool chained = target != entrance.out[k];
-  uint8_t& asked = chained ? chainAsked_[k] : pathsAsked_[k];
-  uint8_t& reached = chained ? chainReached_[k] : joined_[k];
+  if (reachedFrom(e, entrance.out[k], blockedMask, pathsAsked_[k], joined_[k]))
+    return true;
+  if (others == 0) return false;
+  const int second = __builtin_ctz(others);
+  if (!reachedFrom(e, entrance.out[second], blockedMask, pathsAsked_[second],
+                   joined_[second]))
+    return false;
+  for (uint32_t rest = blockedMask; rest != 0; rest &= rest - 1)
+    if (paths_->reachesAround(entrance.out[__builtin_ctz(rest)],
+                              entrance.out[k], e, entrance.out[second]))
+      return true;
+  return false;
+}
+
+// Whether some neighbour of `blockedMask` reaches `target` twice: `asked`
+// says which neighbours were asked for it at this entrance, `reached`
+// which of those do.
+bool BubbleSearch::reachedFrom(uint16_t e, uint16_t target,
+                               uint32_t blockedMask, uint8_t& asked,
+                               uint8_t& reached) {
+  const SearchMap::Node& entrance = map_.node(e);
   for (uint32_t rest = blockedMask; rest != 0; rest &= rest - 1) {
     const int j = __builtin_ctz(rest);
     if (!(asked >> j & 1u)) {

@@ -61,6 +61,8 @@ class BubbleSearch {
   bool pairCutsDue() const;
   bool pruneByPairs(uint16_t e);
   bool reachedTwice(uint16_t e, int k, uint32_t blockedMask);
+  bool reachedFrom(uint16_t e, uint16_t target, uint32_t blockedMask,
+                   uint8_t& asked, uint8_t& reached);
   enum class Chain { kBranches, kReachesOutside, kMayKeep };
   Chain followChain(uint16_t e, uint32_t blockedMask, uint16_t& target) const;
   bool keepsCandidateOf(uint32_t size) const;

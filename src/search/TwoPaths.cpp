@@ -27,6 +27,16 @@ bool TwoPaths::reachesTwice(uint16_t from, uint16_t to, uint16_t removed) {
   return findPath(from, to, removed);
 }
 
+bool TwoPaths::reachesAround(uint16_t from, uint16_t to, uint16_t removed,
+                             uint16_t other) {
+  const SearchMap::Node& node = map_.node(from);
+  for (int k = 0; k < node.outCount; ++k)
+    if (node.out[k] == to) return true;
+  avoiding_ = ++stamp_;
+  marks_[other].avoided = avoiding_;
+  return findPath(from, to, removed);
+}
+
 // Breadth first from both ends, a sector at a time from the end that has
 // fewer waiting, until a sector reached from one end is reached from the
 // other, around the sectors stamped avoiding_.

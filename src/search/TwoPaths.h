@@ -34,6 +34,10 @@ class TwoPaths {
   // straight to it, or by two paths with no inner sector in common. The
   // three are distinct. False when no such paths were found.
   bool reachesTwice(uint16_t from, uint16_t to, uint16_t removed);
+  // True when `from` reaches `to` over warps without passing `removed` or
+  // `other` (the four distinct); false when no such path was found.
+  bool reachesAround(uint16_t from, uint16_t to, uint16_t removed,
+                     uint16_t other);
 
  private:
   // Per sector: the searches that reached it going forward and going back
