@@ -72,6 +72,8 @@ constexpr uint32_t kLargeClosureShare = 16;
 // would save less than the lookups cost.
 constexpr uint32_t kPairCutsShare = 8;
 constexpr uint64_t kPairCutsGrowth = 16;
+constexpr uint64_t kPathsTrial = 256;
+constexpr uint64_t kPathsShare = 16;
 
 #ifdef ZARNOOK_CHECK_PRUNING
 constexpr bool kCheckPruning = true;
@@ -428,7 +430,7 @@ bool BubbleSearch::pruneByPairs(uint16_t e) {
 // the second is a member too unless it is the one sector left to process:
 // it is enough that it is reached twice, and the first without passing it.
 bool BubbleSearch::reachedTwice(uint16_t e, int k, uint32_t blockedMask) {
-  if (paths_ == nullptr) return false;
+  if (paths_ == nullptr || !pathsPay()) return false;
   const SearchMap::Node& entrance = map_.node(e);
   const uint32_t inside = ((1u << entrance.outCount) - 1) & ~blockedMask;
   const uint32_t others = inside & (inside - 1);
@@ -460,6 +462,14 @@ bool BubbleSearch::reachedTwice(uint16_t e, int k, uint32_t blockedMask) {
   return false;
 }
 
+// On a map where two paths are seldom found (a tree has none), asking
+// costs more than the attempts it spares: after kPathsTrial questions,
+// TwoPaths is asked on only while one in kPathsShare finds them.
+bool BubbleSearch::pathsPay() const {
+  return pathQuestions_ < kPathsTrial ||
+         pathAnswers_ * kPathsShare >= pathQuestions_;
+}
+
 // Whether some neighbour of `blockedMask` reaches `target` twice: `asked`
 // says which neighbours were asked for it at this entrance, `reached`
 // which of those do.
@@ -471,8 +481,11 @@ bool BubbleSearch::reachedFrom(uint16_t e, uint16_t target,
     const int j = __builtin_ctz(rest);
     if (!(asked >> j & 1u)) {
       asked |= uint8_t(1u << j);
-      if (paths_->reachesTwice(entrance.out[j], target, e))
+      ++pathQuestions_;
+      if (paths_->reachesTwice(entrance.out[j], target, e)) {
         reached |= uint8_t(1u << j);
+        ++pathAnswers_;
+      }
     }
     if (reached >> j & 1u) return true;
   }
@@ -616,14 +629,17 @@ bool BubbleSearch::traverseBubble() {
 // candidate on the way, and the growth's candidates are handed over as one.
 bool BubbleSearch::traverseWithCandidates() {
   bool room = true;
-  bool valid = true;
-  for (uint32_t cursor = 1; cursor < memberCount_ && room; ++cursor) {
+  uint32_t cursor = 1;
+  for (; cursor < memberCount_; ++cursor) {
     fetchAfter(cursor);
-    valid = addWarps(sectors_[cursor]);
-    if (!valid) break;
-    room = considerCandidate(cursor);
+    if (!addWarps(sectors_[cursor])) break;
+    if (!considerCandidate(cursor)) {
+      room = false;
+      break;
+    }
   }
-  if (room && valid && memberCount_ > limits_.minSectors)
+  // The growth closed when every member drawn in was processed.
+  if (room && cursor == memberCount_ && memberCount_ > limits_.minSectors)
     room = keep(memberCount_);
   prospects_.endGrowth();
   return room || reportFullSet();

@@ -63,6 +63,7 @@ class BubbleSearch {
   bool reachedTwice(uint16_t e, int k, uint32_t blockedMask);
   bool reachedFrom(uint16_t e, uint16_t target, uint32_t blockedMask,
                    uint8_t& asked, uint8_t& reached);
+  bool pathsPay() const;
   enum class Chain { kBranches, kReachesOutside, kMayKeep };
   Chain followChain(uint16_t e, uint32_t blockedMask, uint16_t& target) const;
   bool keepsCandidateOf(uint32_t size) const;
@@ -134,6 +135,8 @@ class BubbleSearch {
   uint8_t pathsAsked_[QVSector::kMaxOutWarps] = {};
   uint8_t chainReached_[QVSector::kMaxOutWarps] = {};
   uint8_t chainAsked_[QVSector::kMaxOutWarps] = {};
+  uint64_t pathQuestions_ = 0;  // questions put to paths_,
+  uint64_t pathAnswers_ = 0;    // and those answered yes
 };
 
 #endif
