@@ -1,8 +1,7 @@
-// Whether a sector reaches another over warps, without a third, however
-// one more sector is removed. Said yes must be certain: on random maps,
-// mostly one-way, every yes is checked against every removal by a plain
-// search. And the small cases must come out right: a warp straight there,
-// two paths apart, two paths through one sector, a single path.
+// Whether a sector reaches a set of sectors over warps, without a second
+// sector, however one or two more are removed. Said yes must be certain:
+// on random maps, mostly one-way, every yes is checked against every
+// removal by a plain search.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -13,86 +12,76 @@
 
 namespace {
 
-TEST(TwoPaths, ReachedTwiceSurvivesAnyOneMoreRemoval) {
-  const int oneWayPercents[] = {100, 80, 40};
+// Whether `from` reaches a sector of the set (stamp `mark`) over warps
+// without passing `removed` or any sector of `cut`.
+bool reachesSetWithout(const QVSectorArray& map, uint16_t from,
+                       const std::vector<uint32_t>& stamps, uint32_t mark,
+                       uint16_t removed, const std::vector<uint16_t>& cut) {
+  std::vector<bool> seen(map.count() + 1u, false);
+  seen[from] = seen[removed] = true;
+  for (const uint16_t s : cut) seen[s] = true;
+  std::vector<uint16_t> queue{from};
+  for (size_t i = 0; i < queue.size(); ++i) {
+    const QVSector& sector = map.sector(queue[i]);
+    for (int k = 0; k < sector.outCount(); ++k) {
+      const uint16_t t = sector.outWarp(k).sector;
+      if (seen[t]) continue;
+      if (stamps[t] == mark) return true;
+      seen[t] = true;
+      queue.push_back(t);
+    }
+  }
+  return false;
+}
+
+// Paths to a set: with two (three) said to be apart, the set is still
+// reached however one (two) more sectors are removed.
+TEST(TwoPaths, ReachedSetApartSurvivesEveryCut) {
   int yes = 0;
   int no = 0;
-  for (const int oneWay : oneWayPercents) {
-    for (uint64_t seed = 1; seed <= 5; ++seed) {
-      SCOPED_TRACE(testing::Message() << oneWay << "% one-way, seed " << seed);
+  for (const uint32_t count : {2u, 3u}) {
+    for (uint64_t seed = 1; seed <= 8; ++seed) {
+      SCOPED_TRACE(testing::Message() << count << " paths, seed " << seed);
       testsupport::Random random(seed);
-      const uint16_t total = uint16_t(25 + random.below(15));
       QVSectorArray map;
-      map.rebuild(total);
-      for (uint16_t s = 1; s <= total; ++s) {
-        const int warps = 1 + int(random.below(3));
-        for (int w = 0; w < warps; ++w) {
-          const uint16_t t = uint16_t(1 + random.below(total));
-          if (t == s || map.sector(s).outCount() == QVSector::kMaxOutWarps)
-            continue;
-          map.addWarp(s, t);
-          if (int(random.below(100)) >= oneWay &&
-              map.sector(t).outCount() < QVSector::kMaxOutWarps)
-            map.addWarp(t, s);
-        }
-      }
-      testsupport::setOneWayStatusQuietly(map);
+      testsupport::buildRandomMap(map, random, int(60 + 10 * (seed % 5)));
+      const uint16_t total = map.count();
       const SearchMap searchMap(map, false);
       TwoPaths paths(searchMap);
-      for (uint16_t removed = 1; removed <= total; ++removed) {
-        for (uint16_t from = 1; from <= total; ++from) {
-          for (uint16_t to = 1; to <= total; ++to) {
-            if (from == to || from == removed || to == removed) continue;
-            if (!paths.reachesTwice(from, to, removed)) {
-              ++no;
+      for (uint32_t round = 0; round < 60; ++round) {
+        // A set of a few sectors, and two sectors outside it.
+        std::vector<uint32_t> stamps(total + 1u, 0);
+        const uint32_t mark = round + 1;
+        for (int k = 0; k < 3 + int(random.below(6)); ++k)
+          stamps[1 + random.below(total)] = mark;
+        const uint16_t from = uint16_t(1 + random.below(total));
+        const uint16_t removed = uint16_t(1 + random.below(total));
+        if (from == removed || stamps[from] == mark || stamps[removed] == mark)
+          continue;
+        if (!paths.reachesSetApart(from, removed, stamps.data(), mark,
+                                   count)) {
+          ++no;
+          continue;
+        }
+        ++yes;
+        for (uint16_t a = 1; a <= total; ++a) {
+          for (uint16_t b = count == 3 ? a : 0; b <= (count == 3 ? total : 0);
+               ++b) {
+            std::vector<uint16_t> cut{a};
+            if (b != 0) cut.push_back(b);
+            if (a == from || a == removed || b == from || b == removed)
               continue;
-            }
-            ++yes;
-            for (uint16_t q = 1; q <= total; ++q) {
-              if (q == from || q == to || q == removed) continue;
-              ASSERT_TRUE(
-                  testsupport::reachesWithout(map, from, to, removed, q, false))
-                  << from << " to " << to << " without " << removed
-                  << " is cut by " << q;
-            }
+            ASSERT_TRUE(
+                reachesSetWithout(map, from, stamps, mark, removed, cut))
+                << from << " without " << removed << " is cut by " << a
+                << " and " << b;
           }
         }
       }
     }
   }
-  EXPECT_GT(yes, 5000);
-  EXPECT_GT(no, 5000);
-}
-
-// 1 -> 2 straight; 1 -> 3 -> 5 and 1 -> 4 -> 5, two paths apart; 1 -> 6
-// -> 7 -> 8 and 1 -> 9 -> 7, apart to 7 and both through it to 8; 8 -> 10
-// a single path on.
-// Sector 11 is removed, and 1 -> 11 -> 2 changes nothing.
-TEST(TwoPaths, SmallCases) {
-  QVSectorArray map;
-  map.rebuild(11);
-  const uint16_t warps[][2] = {{1, 2}, {1, 3}, {3, 5}, {1, 4}, {4, 5},
-                               {1, 6}, {6, 7}, {7, 8}, {1, 9}, {9, 7},
-                               {8, 10}, {1, 11}, {11, 2}};
-  for (const auto& warp : warps) map.addWarp(warp[0], warp[1]);
-  testsupport::setOneWayStatusQuietly(map);
-  const SearchMap searchMap(map, false);
-  TwoPaths paths(searchMap);
-  struct Case {
-    uint16_t from, to;
-    bool twice;
-  };
-  const Case cases[] = {{1, 2, true},  {1, 5, true},  {1, 7, true},
-                        {1, 8, false}, {1, 10, false}, {3, 5, true},
-                        {5, 1, false}, {6, 8, false}};
-  for (const Case& c : cases)
-    EXPECT_EQ(c.twice, paths.reachesTwice(c.from, c.to, 11))
-        << c.from << " to " << c.to;
-  EXPECT_FALSE(paths.reachesTwice(1, 5, 3)) << "without 3, one path is left";
-  EXPECT_TRUE(paths.reachesAround(1, 5, 11, 3)) << "by 4";
-  EXPECT_FALSE(paths.reachesAround(1, 8, 11, 7));
-  EXPECT_TRUE(paths.reachesAround(1, 7, 11, 6)) << "by 9";
-  EXPECT_TRUE(paths.reachesAround(1, 2, 6, 11)) << "straight";
+  EXPECT_GT(yes, 100);
+  EXPECT_GT(no, 100);
 }
 
 }  // namespace

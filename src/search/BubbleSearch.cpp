@@ -30,8 +30,15 @@ BubbleSearch::BubbleSearch(const QVSectorArray& table,
       table_(table),
       map_(table, limits.avoidUnexplored),
       prospects_(prospects),
-      stamp_(size_t(table.count()) + 1, 0) {
+      stamp_(size_t(table.count()) + 1, 0),
+      doomCheckable_(rule_.reachersDrawnIn() && limits.maxEntrances > 1 &&
+                     limits.maxEntrances <= QVSector::kMaxOutWarps) {
   sectors_.resize(limits_.bubbleCapacity());
+  // A growth of C members makes a set that a search forward from a sector
+  // outside meets after about count / 2C sectors: the two costs are even
+  // near the square root of the count over two.
+  while (firstDoomCheck_ * firstDoomCheck_ * 4 < map_.count())
+    firstDoomCheck_ *= 2;
   // Each member has at most six warps out, so the back doors stay in place
   // through a growth, as the prospect set needs for its candidates.
   backDoors_.reserve(size_t(QVSector::kMaxOutWarps) * limits_.bubbleCapacity());
@@ -75,6 +82,15 @@ constexpr uint64_t kPairCutsGrowth = 16;
 constexpr uint64_t kPathsTrial = 256;
 constexpr uint64_t kPathsShare = 16;
 
+// A check of a long growth for doom searches the map for a few paths of up
+// to 2,048 sectors each. Where growths fail of themselves soon after (on
+// uncharted sectors, as in most universes) the checks find nothing, so
+// after kDoomTrial of them they go on only while one in kPathsShare finds
+// a growth doomed.
+constexpr uint64_t kDoomTrial = 32;
+constexpr uint64_t kLongGrowths = 4;
+constexpr uint64_t kLandmarksShare = 64;
+
 #ifdef ZARNOOK_CHECK_PRUNING
 constexpr bool kCheckPruning = true;
 #else
@@ -92,6 +108,7 @@ void BubbleSearch::run() {
     if (e + kFetchAhead <= total) fetchNeighbours(uint16_t(e + kFetchAhead));
     if (!prospectEntrance(uint16_t(e))) return;
   }
+  if (getenv("ZDBG")) fprintf(stderr, "Q %lu A %lu DC %lu DF %lu\n", (unsigned long)pathQuestions_, (unsigned long)pathAnswers_, (unsigned long)doomChecks_, (unsigned long)doomsFound_);
 }
 
 void BubbleSearch::fetchNeighbours(uint16_t e) const {
@@ -225,7 +242,8 @@ void BubbleSearch::pruneByClosures(uint16_t e, uint32_t barren) {
     if (entrance.out[k] == e) pruning_ = false;
   if (!pruning_) {
     // With several entrances there are no closures; two may be pruned by
-    // pairs instead.
+    // pairs instead, and long growths checked for doom.
+    if (doomCheckable_ && !checkingDoom_) noteGrowth();
     pairing_ = limits_.maxEntrances == 2 && pruneByPairs(e);
     return;
   }
@@ -398,8 +416,8 @@ bool BubbleSearch::drawIntoClosure(uint16_t e, int k, uint16_t s) {
 //
 // Where warps in are drawn in, two paths over warps from an outside
 // neighbour to the first member, with no inner sector in common, prove the
-// same (TwoPaths): asked only for the attempts PairCuts leaves, and once
-// for each pair of neighbours.
+// same (Landmarks, once made): asked only for the attempts PairCuts
+// leaves, and once for each pair of neighbours.
 bool BubbleSearch::pruneByPairs(uint16_t e) {
   if (!pairProofsMade_) {
     // The last attempt grown stands for those before this entrance.
@@ -407,10 +425,9 @@ bool BubbleSearch::pruneByPairs(uint16_t e) {
     ++samples_;
     if (!pairCutsDue()) return false;
     if (PairCuts::canJoin(map_)) pairs_ = std::make_unique<PairCuts>(map_);
-    if (rule_.reachersDrawnIn()) paths_ = std::make_unique<TwoPaths>(map_);
     pairProofsMade_ = true;
   }
-  if (pairs_ == nullptr && paths_ == nullptr) return false;
+  if (pairs_ == nullptr && landmarks_ == nullptr) return false;
   const SearchMap::Node& entrance = map_.node(e);
   for (int k = 0; k < entrance.outCount; ++k)
     if (entrance.out[k] == e) return false;
@@ -430,7 +447,7 @@ bool BubbleSearch::pruneByPairs(uint16_t e) {
 // the second is a member too unless it is the one sector left to process:
 // it is enough that it is reached twice, and the first without passing it.
 bool BubbleSearch::reachedTwice(uint16_t e, int k, uint32_t blockedMask) {
-  if (paths_ == nullptr || !pathsPay()) return false;
+  if (landmarks_ == nullptr || !pathsPay()) return false;
   const SearchMap::Node& entrance = map_.node(e);
   const uint32_t inside = ((1u << entrance.outCount) - 1) & ~blockedMask;
   const uint32_t others = inside & (inside - 1);
@@ -456,7 +473,7 @@ bool BubbleSearch::reachedTwice(uint16_t e, int k, uint32_t blockedMask) {
                    joined_[second]))
     return false;
   for (uint32_t rest = blockedMask; rest != 0; rest &= rest - 1)
-    if (paths_->reachesAround(entrance.out[__builtin_ctz(rest)],
+    if (landmarks_->reachesAround(entrance.out[__builtin_ctz(rest)],
                               entrance.out[k], e, entrance.out[second]))
       return true;
   return false;
@@ -482,7 +499,7 @@ bool BubbleSearch::reachedFrom(uint16_t e, uint16_t target,
     if (!(asked >> j & 1u)) {
       asked |= uint8_t(1u << j);
       ++pathQuestions_;
-      if (paths_->reachesTwice(entrance.out[j], target, e)) {
+      if (landmarks_->reachesTwice(entrance.out[j], target, e)) {
         reached |= uint8_t(1u << j);
         ++pathAnswers_;
       }
@@ -586,6 +603,7 @@ bool BubbleSearch::mustFail(uint32_t blockedMask, int n) const {
 // grow and is skipped.
 bool BubbleSearch::tryAttempt(uint16_t e, uint32_t blockedMask) {
   attempt_ += 2;
+  doomedGrowth_ = false;
   const SearchMap::Node& entrance = map_.node(e);
   sectors_[0] = e;
   memberCount_ = 1;
@@ -604,8 +622,9 @@ bool BubbleSearch::tryAttempt(uint16_t e, uint32_t blockedMask) {
     else
       stamp_[t] = attempt_ + 1;
   }
-  return limits_.maxEntrances > 1 ? traverseWithCandidates()
-                                  : traverseBubble();
+  if (limits_.maxEntrances == 1) return traverseBubble();
+  return checkingDoom_ ? traverseWithCandidates<true>()
+                       : traverseWithCandidates<false>();
 }
 
 // The size checks of the growth keep the bubble within its capacity.
@@ -627,9 +646,14 @@ bool BubbleSearch::traverseBubble() {
 
 // The same with several entrances: every member processed may close a
 // candidate on the way, and the growth's candidates are handed over as one.
+// With kCheckDoom, a long growth is checked when it has processed
+// firstDoomCheck_ members, and each time it has doubled since, and cut
+// short when it can record nothing more.
+template <bool kCheckDoom>
 bool BubbleSearch::traverseWithCandidates() {
   bool room = true;
   uint32_t cursor = 1;
+  uint32_t check = firstDoomCheck_;
   for (; cursor < memberCount_; ++cursor) {
     fetchAfter(cursor);
     if (!addWarps(sectors_[cursor])) break;
@@ -637,12 +661,72 @@ bool BubbleSearch::traverseWithCandidates() {
       room = false;
       break;
     }
+    if (kCheckDoom && cursor == check) {
+      // A checked build grows on, and stops if the growth records more.
+      if (doomedByNow()) doomedGrowth_ = true;
+      if (doomedGrowth_ && !kCheckPruning) break;
+      check *= 2;
+    }
   }
   // The growth closed when every member drawn in was processed.
   if (room && cursor == memberCount_ && memberCount_ > limits_.minSectors)
     room = keep(memberCount_);
   prospects_.endGrowth();
   return room || reportFullSet();
+}
+
+// Growths are checked for doom once a few entrances' last attempts have
+// run past the first check unchecked (where growths stop within a few dozen
+// members, a test at every step would cost more than it spares), while
+// the checks pay.
+void BubbleSearch::noteGrowth() {
+  if (memberCount_ <= firstDoomCheck_) return;
+  ++longGrowths_;
+  checkDoomWhilePaying();
+}
+
+void BubbleSearch::checkDoomWhilePaying() {
+  checkingDoom_ = doomChecksPay();
+}
+
+bool BubbleSearch::doomChecksPay() const {
+  return doomCheckable_ && longGrowths_ >= kLongGrowths &&
+         (doomChecks_ < kDoomTrial ||
+          doomsFound_ * kPathsShare >= doomChecks_);
+}
+
+// Once every member but at most maxEntrances - 1 is processed (as a growth
+// needs to record a bubble), every sector that reaches a processed member
+// without passing the entrance or those left is a member too. So when an
+// outside neighbour reaches maxEntrances different members by paths with
+// no sector in common, however the ones left are chosen, one path reaches
+// a processed member around them: before the growth can record anything
+// more it draws that neighbour in and fails.
+bool BubbleSearch::doomedByNow() {
+  if (paths_ == nullptr) paths_ = std::make_unique<TwoPaths>(map_);
+  ++doomChecks_;
+  const uint16_t e = sectors_[0];
+  const SearchMap::Node& entrance = map_.node(e);
+  bool doomed = false;
+  for (int k = 0; k < entrance.outCount && !doomed; ++k) {
+    const uint16_t b = entrance.out[k];
+    doomed = isBlocked(b) && paths_->reachesSetApart(b, e, stamp_.data(),
+                                                     attempt_,
+                                                     limits_.maxEntrances);
+  }
+  doomsFound_ += doomed;
+  checkDoomWhilePaying();
+  if (landmarksDue()) landmarks_ = std::make_unique<Landmarks>(map_);
+  return doomed;
+}
+
+// Each growth found doomed part way with two entrances is one that the
+// landmarks might have spared before it began; they cost some sixteen
+// passes over the map, so they are made once such growths number a
+// kLandmarksShare-th of the map.
+bool BubbleSearch::landmarksDue() const {
+  return limits_.maxEntrances == 2 && landmarks_ == nullptr &&
+         doomsFound_ * kLandmarksShare > map_.count();
 }
 
 // The next member's in-warps are fetched while member `cursor` is processed
@@ -657,6 +741,13 @@ void BubbleSearch::fetchAfter(uint32_t cursor) const {
 // one and the members from `frontier` on to the prospects; with /f only
 // when it is fake. False only when the prospect set is full.
 bool BubbleSearch::keep(uint32_t frontier) {
+  if (kCheckPruning && doomedGrowth_) {
+    std::fprintf(stderr,
+                 "zarnook: a growth at entrance %u found doomed records a "
+                 "bubble\n",
+                 unsigned(sectors_[0]));
+    std::abort();
+  }
   if (!limits_.bogusBubbles)
     return limits_.maxEntrances > 1
                ? prospects_.addCandidate(sectors_.data(), memberCount_,

@@ -20,6 +20,7 @@
 
 #include "map/QVSector.h"
 #include "search/GrowthRule.h"
+#include "search/Landmarks.h"
 #include "search/PairCuts.h"
 #include "search/QVBubble.h"
 #include "search/SearchLimits.h"
@@ -72,7 +73,13 @@ class BubbleSearch {
   bool isMember(uint16_t s) const { return stamp_[s] == attempt_; }
   bool isBlocked(uint16_t s) const { return stamp_[s] == attempt_ + 1; }
   bool traverseBubble();
+  template <bool kCheckDoom>
   bool traverseWithCandidates();
+  void noteGrowth();
+  void checkDoomWhilePaying();
+  bool doomChecksPay() const;
+  bool landmarksDue() const;
+  bool doomedByNow();
   void fetchAfter(uint32_t cursor) const;
   bool addWarps(uint16_t cur);
   bool considerCandidate(uint32_t cursor);
@@ -118,15 +125,16 @@ class BubbleSearch {
   uint8_t reach_[QVSector::kMaxOutWarps] = {};
   std::vector<uint16_t> closure_;
 
-  // Two-entrance pruning: pairs_ and paths_ are made only with two
-  // entrances, once attempts have proved costly (pairs_ where the map has
-  // two-way warps, paths_ where warps in are drawn in); pairing_ says
-  // whether they prune the current entrance. joined_[k]: the neighbours
-  // that stay joined to neighbour k (PairCuts::joinedAt) or reach it twice
-  // (TwoPaths), of those asked as pathsAsked_[k] says; chainReached_[k] and
-  // chainAsked_[k] the same for the chain above neighbour k (followChain).
+  // Two-entrance pruning: pairs_ and landmarks_ are made only with two
+  // entrances, pairs_ once attempts have proved costly where the map has
+  // two-way warps, landmarks_ once growths have been found doomed part
+  // way (landmarksDue); pairing_ says whether they prune the current
+  // entrance. joined_[k]: the neighbours that stay joined to neighbour k
+  // (PairCuts::joinedAt) or reach it twice (Landmarks), of those asked as
+  // pathsAsked_[k] says; chainReached_[k] and chainAsked_[k] the same for
+  // the chain above neighbour k (followChain).
   std::unique_ptr<PairCuts> pairs_;
-  std::unique_ptr<TwoPaths> paths_;
+  std::unique_ptr<Landmarks> landmarks_;
   uint64_t sampledGrowth_ = 0;  // the sizes of attempts sampled so far
   uint64_t samples_ = 0;
   bool pairProofsMade_ = false;
@@ -135,8 +143,21 @@ class BubbleSearch {
   uint8_t pathsAsked_[QVSector::kMaxOutWarps] = {};
   uint8_t chainReached_[QVSector::kMaxOutWarps] = {};
   uint8_t chainAsked_[QVSector::kMaxOutWarps] = {};
-  uint64_t pathQuestions_ = 0;  // questions put to paths_,
+  uint64_t pathQuestions_ = 0;  // questions put to landmarks_,
   uint64_t pathAnswers_ = 0;    // and those answered yes
+
+  // Checks, part way through a long growth with several entrances, that it
+  // can record nothing more (doomedByNow), by paths_ (made on the first).
+  // doomCheckable_: whether the settings allow them; checkingDoom_:
+  // whether they are made for now (doomChecksPay).
+  std::unique_ptr<TwoPaths> paths_;
+  const bool doomCheckable_;
+  bool checkingDoom_ = false;
+  bool doomedGrowth_ = false;  // the current growth, checked on (checked build)
+  uint64_t longGrowths_ = 0;  // last attempts past firstDoomCheck_ unchecked
+  uint64_t doomChecks_ = 0;
+  uint64_t doomsFound_ = 0;
+  uint32_t firstDoomCheck_ = 32;  // growth size of the first check
 };
 
 #endif

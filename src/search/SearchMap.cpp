@@ -42,3 +42,21 @@ SearchMap::SearchMap(const QVSectorArray& map, bool avoidUnexplored)
     }
   }
 }
+
+uint32_t SearchMap::waysOut(uint16_t s, uint16_t removed,
+                            uint32_t most) const {
+  const Node& node = nodes_[s];
+  uint32_t ways = 0;
+  for (int k = 0; k < node.outCount && ways < most; ++k)
+    ways += node.out[k] != removed && node.out[k] != s;
+  return ways;
+}
+
+uint32_t SearchMap::waysIn(uint16_t s, uint16_t removed, uint32_t most) const {
+  const Node& node = nodes_[s];
+  const uint16_t* sources = inSources(node);
+  uint32_t ways = 0;
+  for (uint32_t k = 0; k < node.inCount && ways < most; ++k)
+    ways += sources[k] != removed && sources[k] != s;
+  return ways;
+}

@@ -44,6 +44,11 @@ class SearchMap {
     return node.inCount <= kNearInWarps ? node.nearIn
                                         : farSources_.data() + node.farStart;
   }
+  // How many warps leave s for (enter s from) other sectors than `removed`
+  // and s itself, counting no further than `most`: each of several paths
+  // apart leaves (enters) by a warp of its own.
+  uint32_t waysOut(uint16_t s, uint16_t removed, uint32_t most) const;
+  uint32_t waysIn(uint16_t s, uint16_t removed, uint32_t most) const;
 
  private:
   uint16_t count_;

@@ -460,4 +460,22 @@ bool reachesWithout(const QVSectorArray& map, uint16_t a, uint16_t b,
   return false;
 }
 
+void buildRandomMap(QVSectorArray& map, Random& random, int oneWay) {
+  const uint16_t total = uint16_t(25 + random.below(15));
+  map.rebuild(total);
+  for (uint16_t s = 1; s <= total; ++s) {
+    const int warps = 1 + int(random.below(3));
+    for (int w = 0; w < warps; ++w) {
+      const uint16_t t = uint16_t(1 + random.below(total));
+      if (t == s || map.sector(s).outCount() == QVSector::kMaxOutWarps)
+        continue;
+      map.addWarp(s, t);
+      if (int(random.below(100)) >= oneWay &&
+          map.sector(t).outCount() < QVSector::kMaxOutWarps)
+        map.addWarp(t, s);
+    }
+  }
+  setOneWayStatusQuietly(map);
+}
+
 }  // namespace testsupport

@@ -232,6 +232,11 @@ void setOneWayStatusQuietly(QVSectorArray& map);
 bool reachesWithout(const QVSectorArray& map, uint16_t a, uint16_t b,
                     uint16_t x, uint16_t y, bool twoWayOnly);
 
+// Makes `map` a random map of 25 to 39 sectors with one to three warps out
+// of each, `oneWay` percent of them without a warp back, its one-way flags
+// set.
+void buildRandomMap(QVSectorArray& map, Random& random, int oneWay);
+
 }  // namespace testsupport
 
 #endif

@@ -1,0 +1,109 @@
+#include "search/Landmarks.h"
+
+#include "search/SearchMap.h"
+
+Landmarks::Landmarks(const SearchMap& map)
+    : map_(map),
+      links_(size_t(map.count()) + 1, TableStart::kZeroedAtOnce),
+      walkBits_(size_t(map.count()) + 1, TableStart::kZeroed) {
+  // Spread over the numbers: generated and explored maps alike number
+  // their sectors in no order that matters here.
+  for (int i = 0; i < kCount; ++i) {
+    landmark_[i] = uint16_t(1 + uint32_t(i) * map.count() / kCount);
+    buildTrees(i);
+  }
+}
+
+// Breadth first from landmark i, forward over warps out and back over warps
+// in, so that each tree's ways are as short as can be.
+void Landmarks::buildTrees(int i) {
+  const SearchMap& map = map_;
+  const uint16_t root = landmark_[i];
+  std::vector<uint16_t> queue;
+  queue.reserve(size_t(map.count()));
+  links_[root].awayFrom[i] = root;
+  queue.push_back(root);
+  for (size_t next = 0; next < queue.size(); ++next) {
+    const uint16_t s = queue[next];
+    const SearchMap::Node& node = map.node(s);
+    for (int k = 0; k < node.outCount; ++k) {
+      uint16_t& before = links_[node.out[k]].awayFrom[i];
+      if (before != 0) continue;
+      before = s;
+      queue.push_back(node.out[k]);
+    }
+  }
+  queue.assign(1, root);
+  links_[root].toward[i] = root;
+  for (size_t next = 0; next < queue.size(); ++next) {
+    const uint16_t s = queue[next];
+    const SearchMap::Node& node = map.node(s);
+    const uint16_t* sources = map.inSources(node);
+    for (uint32_t k = 0; k < node.inCount; ++k) {
+      uint16_t& after = links_[sources[k]].toward[i];
+      if (after != 0) continue;
+      after = s;
+      queue.push_back(sources[k]);
+    }
+  }
+}
+
+bool Landmarks::listWalk(int i, uint16_t from, uint16_t to, uint16_t removed,
+                         uint16_t other, std::vector<uint16_t>& walk) const {
+  walk.clear();
+  const uint16_t root = landmark_[i];
+  if (links_[from].toward[i] == 0 || links_[to].awayFrom[i] == 0) return false;
+  auto take = [&](uint16_t s) {
+    if (s == removed || s == other) return false;
+    if (s != from && s != to) walk.push_back(s);
+    return true;
+  };
+  for (uint16_t s = from; s != root;) {
+    s = links_[s].toward[i];
+    if (!take(s)) return false;
+  }
+  for (uint16_t s = links_[to].awayFrom[i]; s != root;
+       s = links_[s].awayFrom[i])
+    if (!take(s)) return false;
+  return true;
+}
+
+bool Landmarks::warpsStraight(uint16_t from, uint16_t to) const {
+  const SearchMap::Node& node = map_.node(from);
+  for (int k = 0; k < node.outCount; ++k)
+    if (node.out[k] == to) return true;
+  return false;
+}
+
+// A warp straight from one to the other is cut by no third sector. Else
+// each walk marks its sectors with its own bit; a walk that finds no bit of
+// an earlier one on its sectors shares none with it.
+bool Landmarks::reachesTwice(uint16_t from, uint16_t to, uint16_t removed) {
+  if (warpsStraight(from, to)) return true;
+  if (map_.waysOut(from, removed, 2) < 2 || map_.waysIn(to, removed, 2) < 2)
+    return false;
+  uint32_t listed = 0;
+  bool found = false;
+  for (int i = 0; i < kCount && !found; ++i) {
+    if (!listWalk(i, from, to, removed, 0, walks_[i])) continue;
+    uint32_t meets = 0;
+    for (const uint16_t s : walks_[i]) {
+      meets |= walkBits_[s];
+      walkBits_[s] |= uint8_t(1u << i);
+    }
+    found = (listed & ~meets) != 0;
+    listed |= 1u << i;
+  }
+  for (int i = 0; i < kCount; ++i)
+    if (listed >> i & 1u)
+      for (const uint16_t s : walks_[i]) walkBits_[s] = 0;
+  return found;
+}
+
+bool Landmarks::reachesAround(uint16_t from, uint16_t to, uint16_t removed,
+                              uint16_t other) {
+  if (warpsStraight(from, to)) return true;
+  for (int i = 0; i < kCount; ++i)
+    if (listWalk(i, from, to, removed, other, walks_[0])) return true;
+  return false;
+}

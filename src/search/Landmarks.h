@@ -1,0 +1,78 @@
+// Two paths over warps, each followed in its own direction, from one sector
+// to another that share no sector but their ends, read off walks through a
+// few fixed sectors, the landmarks.
+//
+// Where the growth rule draws in every sector that warps into a member
+// (GrowthRule::reachersDrawnIn), a growth holding t holds every sector
+// that reaches t without passing the entrance or the one sector still to
+// process. With two such paths from an outside neighbour j of the entrance
+// to the growth's first member t, no one sector cuts both: the growth
+// reaches j before it can record anything, and fails. That is what decides
+// two-entrance attempts on maps whose warps are mostly one-way, where
+// PairCuts, which joins sectors by two-way warps, has nothing to say.
+//
+// Each landmark has two breadth-first trees over the whole map: one of the
+// ways into it and one of the ways out of it. A walk from one sector to
+// another through a landmark follows the first tree to the landmark and the
+// second on to the other sector; reading it costs a few steps, however
+// large the map. Two such walks whose sectors, but their ends, are all
+// different hold two paths with no inner sector in common. On a map where
+// any sector reaches any other in a few steps, two of a handful of
+// landmarks usually give such walks; where they do not, nothing is proved
+// and the attempt is grown.
+#ifndef ZARNOOK_SEARCH_LANDMARKS_H
+#define ZARNOOK_SEARCH_LANDMARKS_H
+
+#include <cstdint>
+#include <vector>
+
+#include "base/Table.h"
+
+class SearchMap;
+
+class Landmarks {
+ public:
+  // Builds both trees of every landmark: sixteen passes over the map.
+  explicit Landmarks(const SearchMap& map);
+
+  // True when `from` reaches `to` over warps without passing `removed`
+  // however one more sector (not `from` or `to`) is removed too: by a warp
+  // straight to it, or by two walks through landmarks that share no sector
+  // but their ends. The three are distinct. False when no such walks were
+  // found.
+  bool reachesTwice(uint16_t from, uint16_t to, uint16_t removed);
+  // True when `from` reaches `to` over warps without passing `removed` or
+  // `other` (the four distinct): straight, or by a walk through a
+  // landmark; false when none was found.
+  bool reachesAround(uint16_t from, uint16_t to, uint16_t removed,
+                     uint16_t other);
+
+ private:
+  static constexpr int kCount = 8;
+
+  // Per sector and landmark: the next sector on the tree's way to the
+  // landmark, and the one before it on the way from it (0 where the tree
+  // does not reach; the landmark itself names itself).
+  struct Links {
+    uint16_t toward[kCount];
+    uint16_t awayFrom[kCount];
+  };
+
+  void buildTrees(int i);
+  bool warpsStraight(uint16_t from, uint16_t to) const;
+  // Lists the sectors of the walk from `from` to `to` through landmark i,
+  // but its ends, in `walk`; false when the trees do not join them or the
+  // walk passes `removed` or `other` (0 for none).
+  bool listWalk(int i, uint16_t from, uint16_t to, uint16_t removed,
+                uint16_t other, std::vector<uint16_t>& walk) const;
+
+  const SearchMap& map_;
+  uint16_t landmark_[kCount];
+  Table<Links> links_;  // by sector
+  // Per sector, which of the walks of the current question pass it; clear
+  // between questions.
+  Table<uint8_t> walkBits_;
+  std::vector<uint16_t> walks_[kCount];
+};
+
+#endif

@@ -1,0 +1,103 @@
+// Whether a sector reaches another over warps, without a third, however
+// one more sector is removed, read off walks through landmarks. Said yes
+// must be certain: on random maps, mostly one-way, every yes is checked
+// against every removal by a plain search. And the small cases must come
+// out right: a warp straight there, two paths apart, two paths through one
+// sector, a single path.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "TestSupport.h"
+#include "search/SearchMap.h"
+#include "search/Landmarks.h"
+
+namespace {
+
+TEST(Landmarks, ReachedTwiceSurvivesAnyOneMoreRemoval) {
+  const int oneWayPercents[] = {100, 80, 40};
+  int yes = 0;
+  int no = 0;
+  for (const int oneWay : oneWayPercents) {
+    for (uint64_t seed = 1; seed <= 5; ++seed) {
+      SCOPED_TRACE(testing::Message() << oneWay << "% one-way, seed " << seed);
+      testsupport::Random random(seed);
+      QVSectorArray map;
+      testsupport::buildRandomMap(map, random, oneWay);
+      const uint16_t total = map.count();
+      const SearchMap searchMap(map, false);
+      Landmarks paths(searchMap);
+      for (uint16_t removed = 1; removed <= total; ++removed) {
+        for (uint16_t from = 1; from <= total; ++from) {
+          for (uint16_t to = 1; to <= total; ++to) {
+            if (from == to || from == removed || to == removed) continue;
+            if (!paths.reachesTwice(from, to, removed)) {
+              ++no;
+              continue;
+            }
+            ++yes;
+            for (uint16_t q = 1; q <= total; ++q) {
+              if (q == from || q == to || q == removed) continue;
+              ASSERT_TRUE(
+                  testsupport::reachesWithout(map, from, to, removed, q, false))
+                  << from << " to " << to << " without " << removed
+                  << " is cut by " << q;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(yes, 5000);
+  EXPECT_GT(no, 5000);
+}
+
+// 1 -> 2 straight; 1 -> 3 -> 5 and 1 -> 4 -> 5, two paths apart; 1 -> 6
+// -> 7 -> 8 and 1 -> 9 -> 7, apart to 7 and both through it to 8; 8 -> 10
+// a single path on. Sector 11 is removed, and 1 -> 11 -> 2 changes
+// nothing. Where the map has no way back, no landmark lies between most
+// pairs: only the certain answers are asked.
+TEST(Landmarks, SmallCasesOneWay) {
+  QVSectorArray map;
+  map.rebuild(11);
+  const uint16_t warps[][2] = {{1, 2}, {1, 3}, {3, 5}, {1, 4}, {4, 5},
+                               {1, 6}, {6, 7}, {7, 8}, {1, 9}, {9, 7},
+                               {8, 10}, {1, 11}, {11, 2}};
+  for (const auto& warp : warps) map.addWarp(warp[0], warp[1]);
+  testsupport::setOneWayStatusQuietly(map);
+  const SearchMap searchMap(map, false);
+  Landmarks paths(searchMap);
+  struct Case {
+    uint16_t from, to;
+    bool twice;
+  };
+  const Case cases[] = {{1, 2, true},   {1, 8, false}, {1, 10, false},
+                        {5, 1, false},  {6, 8, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(c.twice, paths.reachesTwice(c.from, c.to, 11))
+        << c.from << " to " << c.to;
+  EXPECT_FALSE(paths.reachesTwice(1, 5, 3)) << "without 3, one path is left";
+  EXPECT_FALSE(paths.reachesAround(1, 8, 11, 7));
+  EXPECT_TRUE(paths.reachesAround(1, 2, 6, 11)) << "straight";
+}
+
+// The same shapes where every sector reaches every other: 1 -> 2 -> 4 and
+// 1 -> 3 -> 4 apart, both on through 4 to 5 and 6, and back to 1.
+TEST(Landmarks, SmallCasesAllJoined) {
+  QVSectorArray map;
+  map.rebuild(6);
+  const uint16_t warps[][2] = {{1, 2}, {1, 3}, {2, 4}, {3, 4},
+                               {4, 5}, {5, 1}, {4, 6}, {6, 1}};
+  for (const auto& warp : warps) map.addWarp(warp[0], warp[1]);
+  testsupport::setOneWayStatusQuietly(map);
+  const SearchMap searchMap(map, false);
+  Landmarks paths(searchMap);
+  EXPECT_TRUE(paths.reachesTwice(1, 4, 5));
+  EXPECT_FALSE(paths.reachesTwice(1, 5, 6)) << "both through 4";
+  EXPECT_FALSE(paths.reachesTwice(2, 3, 6)) << "one way round";
+  EXPECT_TRUE(paths.reachesAround(1, 4, 5, 2)) << "by 3";
+  EXPECT_FALSE(paths.reachesAround(1, 5, 6, 4));
+  EXPECT_FALSE(paths.reachesAround(2, 3, 6, 4)) << "every way passes 4";
+}
+
+}  // namespace
