@@ -30,15 +30,20 @@ BubbleSearch::BubbleSearch(const QVSectorArray& table,
       table_(table),
       map_(table, limits.avoidUnexplored),
       prospects_(prospects),
-      stamp_(size_t(table.count()) + 1, 0),
-      doomCheckable_(rule_.reachersDrawnIn() && limits.maxEntrances > 1 &&
-                     limits.maxEntrances <= QVSector::kMaxOutWarps) {
+      stamp_(size_t(table.count()) + 1, 0) {
   sectors_.resize(limits_.bubbleCapacity());
   // A growth of C members makes a set that a search forward from a sector
   // outside meets after about count / 2C sectors: the two costs are even
   // near the square root of the count over two.
   while (firstDoomCheck_ * firstDoomCheck_ * 4 < map_.count())
     firstDoomCheck_ *= 2;
+  // Where warps in are drawn in (with /f a growth keeps going past sectors
+  // that reach it), with several entrances but no more than a sector has
+  // warps out.
+  if (!rule_.reachersDrawnIn() || limits_.maxEntrances == 1 ||
+      limits_.maxEntrances > QVSector::kMaxOutWarps)
+    firstDoomCheck_ = ~uint32_t(0);
+  if (limits_.maxEntrances > 1) traverse_ = growUnchecked;
   // Each member has at most six warps out, so the back doors stay in place
   // through a growth, as the prospect set needs for its candidates.
   backDoors_.reserve(size_t(QVSector::kMaxOutWarps) * limits_.bubbleCapacity());
@@ -89,6 +94,7 @@ constexpr uint64_t kPathsShare = 16;
 // a growth doomed.
 constexpr uint64_t kDoomTrial = 32;
 constexpr uint64_t kLongGrowths = 4;
+constexpr uint64_t kLongGrowthShare = 8;
 constexpr uint64_t kLandmarksShare = 64;
 
 #ifdef ZARNOOK_CHECK_PRUNING
@@ -108,7 +114,6 @@ void BubbleSearch::run() {
     if (e + kFetchAhead <= total) fetchNeighbours(uint16_t(e + kFetchAhead));
     if (!prospectEntrance(uint16_t(e))) return;
   }
-  if (getenv("ZDBG")) fprintf(stderr, "Q %lu A %lu DC %lu DF %lu\n", (unsigned long)pathQuestions_, (unsigned long)pathAnswers_, (unsigned long)doomChecks_, (unsigned long)doomsFound_);
 }
 
 void BubbleSearch::fetchNeighbours(uint16_t e) const {
@@ -243,7 +248,7 @@ void BubbleSearch::pruneByClosures(uint16_t e, uint32_t barren) {
   if (!pruning_) {
     // With several entrances there are no closures; two may be pruned by
     // pairs instead, and long growths checked for doom.
-    if (doomCheckable_ && !checkingDoom_) noteGrowth();
+    if (memberCount_ > firstDoomCheck_) noteLongGrowth(e);
     pairing_ = limits_.maxEntrances == 2 && pruneByPairs(e);
     return;
   }
@@ -622,9 +627,7 @@ bool BubbleSearch::tryAttempt(uint16_t e, uint32_t blockedMask) {
     else
       stamp_[t] = attempt_ + 1;
   }
-  if (limits_.maxEntrances == 1) return traverseBubble();
-  return checkingDoom_ ? traverseWithCandidates<true>()
-                       : traverseWithCandidates<false>();
+  return traverse_(*this);
 }
 
 // The size checks of the growth keep the bubble within its capacity.
@@ -675,22 +678,25 @@ bool BubbleSearch::traverseWithCandidates() {
   return room || reportFullSet();
 }
 
-// Growths are checked for doom once a few entrances' last attempts have
-// run past the first check unchecked (where growths stop within a few dozen
-// members, a test at every step would cost more than it spares), while
-// the checks pay.
-void BubbleSearch::noteGrowth() {
-  if (memberCount_ <= firstDoomCheck_) return;
+// Growths are checked for doom once the last attempts of one entrance in
+// kLongGrowthShare, and of kLongGrowths at least, have run past the first
+// check (where growths stop within a few dozen members, a test at every
+// step would cost more than it spares), and while the checks pay. Entrance
+// e is about to be tried.
+void BubbleSearch::noteLongGrowth(uint16_t e) {
   ++longGrowths_;
+  if (longGrowths_ >= kLongGrowths && longGrowths_ * kLongGrowthShare >= e)
+    growthsLong_ = true;
   checkDoomWhilePaying();
 }
 
 void BubbleSearch::checkDoomWhilePaying() {
   checkingDoom_ = doomChecksPay();
+  traverse_ = checkingDoom_ ? growChecked : growUnchecked;
 }
 
 bool BubbleSearch::doomChecksPay() const {
-  return doomCheckable_ && longGrowths_ >= kLongGrowths &&
+  return growthsLong_ &&
          (doomChecks_ < kDoomTrial ||
           doomsFound_ * kPathsShare >= doomChecks_);
 }

@@ -75,7 +75,15 @@ class BubbleSearch {
   bool traverseBubble();
   template <bool kCheckDoom>
   bool traverseWithCandidates();
-  void noteGrowth();
+  // The ways of growing an attempt that traverse_ may name.
+  static bool growAlone(BubbleSearch& s) { return s.traverseBubble(); }
+  static bool growUnchecked(BubbleSearch& s) {
+    return s.traverseWithCandidates<false>();
+  }
+  static bool growChecked(BubbleSearch& s) {
+    return s.traverseWithCandidates<true>();
+  }
+  void noteLongGrowth(uint16_t e);
   void checkDoomWhilePaying();
   bool doomChecksPay() const;
   bool landmarksDue() const;
@@ -147,17 +155,23 @@ class BubbleSearch {
   uint64_t pathAnswers_ = 0;    // and those answered yes
 
   // Checks, part way through a long growth with several entrances, that it
-  // can record nothing more (doomedByNow), by paths_ (made on the first).
-  // doomCheckable_: whether the settings allow them; checkingDoom_:
-  // whether they are made for now (doomChecksPay).
+  // can record nothing more (doomedByNow), by paths_ (made on the first);
+  // checkingDoom_ says whether they are made for now (doomChecksPay).
   std::unique_ptr<TwoPaths> paths_;
-  const bool doomCheckable_;
   bool checkingDoom_ = false;
+  bool growthsLong_ = false;  // as noteLongGrowth decides
   bool doomedGrowth_ = false;  // the current growth, checked on (checked build)
-  uint64_t longGrowths_ = 0;  // last attempts past firstDoomCheck_ unchecked
+  uint64_t longGrowths_ = 0;  // last attempts past firstDoomCheck_
   uint64_t doomChecks_ = 0;
   uint64_t doomsFound_ = 0;
-  uint32_t firstDoomCheck_ = 32;  // growth size of the first check
+  // The growth size of the first check; never where the settings allow
+  // none.
+  uint32_t firstDoomCheck_ = 32;
+  // How attempts are grown: with one entrance, or with several, checked for
+  // doom or not. Called through a pointer, chosen when the checks start or
+  // stop: most growths are a few steps, and a test of every attempt costs
+  // more than the call.
+  bool (*traverse_)(BubbleSearch&) = growAlone;
 };
 
 #endif
