@@ -31,7 +31,7 @@
 // one. Workload 11 looks for fake bubbles only (/f) of any size on maps
 // without one-way warps, and workload 12 for bubbles of any size with up to
 // two entrances on maps without cut sectors (with /t too), at 16384 and
-// 65535 sectors (the all-one-way map at 65535 only with --heavy). With
+// 65535 sectors. With
 // --only=TEXT, only the workloads whose title holds TEXT run.
 //
 // Last, the default search (default settings, /r100000000) runs on every
@@ -162,7 +162,7 @@ const std::vector<Large> kLarge = {
     {"12 funnel /e2 65535", &kFunnel, 65535, kW9, false},
     {"12 funnel /e2 /t 65535", &kFunnel, 65535, kW12t, false},
     {"12 one-way /e2 16384", &kOneWay, 16384, kW9, false},
-    {"12 one-way /e2 65535", &kOneWay, 65535, kW9, true},
+    {"12 one-way /e2 65535", &kOneWay, 65535, kW9, false},
 };
 
 struct Measure {
@@ -499,8 +499,7 @@ int main(int argc, char** argv) {
       "under a second of CPU, else one of each.%s\n",
       runs,
       heavy ? ""
-            : " Workload 7, the second part of 10 and the\n65535-sector runs "
-              "of 12 run with --heavy.");
+            : " Workload 7 and the second part of 10 run with\n--heavy.");
   std::printf("%-27s %8s %8s %8s  %6s %7s %5s\n", "workload", "cpu", "wall",
               "MB", "floor", "ratio", "runs");
   for (const Large& w : kLarge)
