@@ -48,24 +48,59 @@ void Landmarks::buildTrees(int i) {
   }
 }
 
+// The walk leaves `from` by the tree's way, or where that passes a sector
+// the walk may not, by another warp to a sector the tree leads on from; and
+// it enters `to` in the same way.
 bool Landmarks::listWalk(int i, uint16_t from, uint16_t to, uint16_t removed,
                          uint16_t other, std::vector<uint16_t>& walk) const {
   walk.clear();
   const uint16_t root = landmark_[i];
-  if (links_[from].toward[i] == 0 || links_[to].awayFrom[i] == 0) return false;
   auto take = [&](uint16_t s) {
     if (s == removed || s == other) return false;
     if (s != from && s != to) walk.push_back(s);
     return true;
   };
-  for (uint16_t s = from; s != root;) {
-    s = links_[s].toward[i];
-    if (!take(s)) return false;
+  if (from != root) {
+    uint16_t s = firstStep(i, from, removed, other);
+    if (s == 0 || !take(s)) return false;
+    while (s != root) {
+      s = links_[s].toward[i];
+      if (!take(s)) return false;
+    }
   }
-  for (uint16_t s = links_[to].awayFrom[i]; s != root;
-       s = links_[s].awayFrom[i])
-    if (!take(s)) return false;
+  if (to != root) {
+    for (uint16_t s = lastStep(i, to, removed, other); s != root;
+         s = links_[s].awayFrom[i])
+      if (s == 0 || !take(s)) return false;
+  }
   return true;
+}
+
+uint16_t Landmarks::firstStep(int i, uint16_t from, uint16_t removed,
+                              uint16_t other) const {
+  const uint16_t step = links_[from].toward[i];
+  if (step != removed && step != other) return step;
+  const SearchMap::Node& node = map_.node(from);
+  for (int k = 0; k < node.outCount; ++k) {
+    const uint16_t s = node.out[k];
+    if (s != removed && s != other && s != from && links_[s].toward[i] != 0)
+      return s;
+  }
+  return 0;
+}
+
+uint16_t Landmarks::lastStep(int i, uint16_t to, uint16_t removed,
+                             uint16_t other) const {
+  const uint16_t step = links_[to].awayFrom[i];
+  if (step == 0 || (step != removed && step != other)) return step;
+  const SearchMap::Node& node = map_.node(to);
+  const uint16_t* sources = map_.inSources(node);
+  for (uint32_t k = 0; k < node.inCount; ++k) {
+    const uint16_t s = sources[k];
+    if (s != removed && s != other && s != to && links_[s].awayFrom[i] != 0)
+      return s;
+  }
+  return 0;
 }
 
 bool Landmarks::warpsStraight(uint16_t from, uint16_t to) const {

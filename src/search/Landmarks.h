@@ -65,6 +65,12 @@ class Landmarks {
   // walk passes `removed` or `other` (0 for none).
   bool listWalk(int i, uint16_t from, uint16_t to, uint16_t removed,
                 uint16_t other, std::vector<uint16_t>& walk) const;
+  // The sector after `from` and the one before `to` on walk i: 0 where
+  // there is none the walk may pass.
+  uint16_t firstStep(int i, uint16_t from, uint16_t removed,
+                     uint16_t other) const;
+  uint16_t lastStep(int i, uint16_t to, uint16_t removed,
+                    uint16_t other) const;
 
   const SearchMap& map_;
   uint16_t landmark_[kCount];
