@@ -447,7 +447,7 @@ bool BubbleSearch::pruneByPairs(uint16_t e) {
 }
 
 // Whether some neighbour of `blockedMask` reaches neighbour k of entrance e
-// (the attempt's first member) by two paths (TwoPaths), or the chain above
+// (the attempt's first member) by two paths (Landmarks), or the chain above
 // it when it is the only neighbour inside (followChain). With more inside,
 // the second is a member too unless it is the one sector left to process:
 // it is enough that it is reached twice, and the first without passing it.
@@ -473,20 +473,33 @@ bool BubbleSearch::reachedTwice(uint16_t e, int k, uint32_t blockedMask) {
   if (reachedFrom(e, entrance.out[k], blockedMask, pathsAsked_[k], joined_[k]))
     return true;
   if (others == 0) return false;
+  // With n neighbours inside, the one bubble that a growth could record
+  // with one of them left to process is its first n members, the last
+  // neighbour left. Where that is too small to keep, each neighbour inside
+  // is processed before anything is recorded, and any of them will do.
+  if (!keepsCandidateOf(uint32_t(__builtin_popcount(inside)) - 1)) {
+    for (uint32_t rest = others; rest != 0; rest &= rest - 1) {
+      const int j = __builtin_ctz(rest);
+      if (reachedFrom(e, entrance.out[j], blockedMask, pathsAsked_[j],
+                      joined_[j]))
+        return true;
+    }
+    return false;
+  }
   const int second = __builtin_ctz(others);
   if (!reachedFrom(e, entrance.out[second], blockedMask, pathsAsked_[second],
                    joined_[second]))
     return false;
   for (uint32_t rest = blockedMask; rest != 0; rest &= rest - 1)
     if (landmarks_->reachesAround(entrance.out[__builtin_ctz(rest)],
-                              entrance.out[k], e, entrance.out[second]))
+                                  entrance.out[k], e, entrance.out[second]))
       return true;
   return false;
 }
 
 // On a map where two paths are seldom found (a tree has none), asking
 // costs more than the attempts it spares: after kPathsTrial questions,
-// TwoPaths is asked on only while one in kPathsShare finds them.
+// the landmarks are asked on only while one in kPathsShare finds them.
 bool BubbleSearch::pathsPay() const {
   return pathQuestions_ < kPathsTrial ||
          pathAnswers_ * kPathsShare >= pathQuestions_;
