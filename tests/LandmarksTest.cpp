@@ -1,6 +1,6 @@
-// Whether a sector reaches another over warps, without a third, however
-// one more sector is removed, read off walks through landmarks. Said yes
-// must be certain: on random maps, mostly one-way, every yes is checked
+// Whether a sector reaches another (or a set of sectors) over warps,
+// without a third, however one more sector is removed, read off walks
+// through landmarks. Said yes must be certain: on random maps, mostly one-way, every yes is checked
 // against every removal by a plain search. And the small cases must come
 // out right: a warp straight there, two paths apart, two paths through one
 // sector, a single path.
@@ -50,6 +50,49 @@ TEST(Landmarks, ReachedTwiceSurvivesAnyOneMoreRemoval) {
   }
   EXPECT_GT(yes, 5000);
   EXPECT_GT(no, 5000);
+}
+
+// Walks to a set: with two said to be apart, the set is still reached
+// however one more sector but `to` (one of the set) is removed.
+TEST(Landmarks, ReachedSetTwiceSurvivesAnyOneMoreRemoval) {
+  int yes = 0;
+  int no = 0;
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    testsupport::Random random(seed);
+    QVSectorArray map;
+    testsupport::buildRandomMap(map, random, int(60 + 10 * (seed % 5)));
+    const uint16_t total = map.count();
+    const SearchMap searchMap(map, false);
+    Landmarks paths(searchMap);
+    for (uint32_t round = 0; round < 200; ++round) {
+      // A set of a few sectors, `to` among them, and two outside it.
+      std::vector<uint32_t> stamps(total + 1u, 0);
+      const uint32_t mark = round + 1;
+      const uint16_t to = uint16_t(1 + random.below(total));
+      stamps[to] = mark;
+      for (int k = 0; k < 1 + int(random.below(5)); ++k)
+        stamps[1 + random.below(total)] = mark;
+      const uint16_t from = uint16_t(1 + random.below(total));
+      const uint16_t removed = uint16_t(1 + random.below(total));
+      if (from == removed || stamps[from] == mark || stamps[removed] == mark)
+        continue;
+      if (!paths.reachesSetTwice(from, to, removed, stamps.data(), mark)) {
+        ++no;
+        continue;
+      }
+      ++yes;
+      // `to` is never the one cut.
+      for (uint16_t q = 1; q <= total; ++q) {
+        if (q == from || q == removed || q == to) continue;
+        ASSERT_TRUE(testsupport::reachesSetWithout(map, from, stamps, mark,
+                                                   removed, {q}))
+            << from << " without " << removed << " is cut by " << q;
+      }
+    }
+  }
+  EXPECT_GT(yes, 200);
+  EXPECT_GT(no, 200);
 }
 
 // 1 -> 2 straight; 1 -> 3 -> 5 and 1 -> 4 -> 5, two paths apart; 1 -> 6

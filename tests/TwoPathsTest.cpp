@@ -12,28 +12,6 @@
 
 namespace {
 
-// Whether `from` reaches a sector of the set (stamp `mark`) over warps
-// without passing `removed` or any sector of `cut`.
-bool reachesSetWithout(const QVSectorArray& map, uint16_t from,
-                       const std::vector<uint32_t>& stamps, uint32_t mark,
-                       uint16_t removed, const std::vector<uint16_t>& cut) {
-  std::vector<bool> seen(map.count() + 1u, false);
-  seen[from] = seen[removed] = true;
-  for (const uint16_t s : cut) seen[s] = true;
-  std::vector<uint16_t> queue{from};
-  for (size_t i = 0; i < queue.size(); ++i) {
-    const QVSector& sector = map.sector(queue[i]);
-    for (int k = 0; k < sector.outCount(); ++k) {
-      const uint16_t t = sector.outWarp(k).sector;
-      if (seen[t]) continue;
-      if (stamps[t] == mark) return true;
-      seen[t] = true;
-      queue.push_back(t);
-    }
-  }
-  return false;
-}
-
 // Paths to a set: with two (three) said to be apart, the set is still
 // reached however one (two) more sectors are removed.
 TEST(TwoPaths, ReachedSetApartSurvivesEveryCut) {
@@ -72,7 +50,7 @@ TEST(TwoPaths, ReachedSetApartSurvivesEveryCut) {
             if (a == from || a == removed || b == from || b == removed)
               continue;
             ASSERT_TRUE(
-                reachesSetWithout(map, from, stamps, mark, removed, cut))
+                testsupport::reachesSetWithout(map, from, stamps, mark, removed, cut))
                 << from << " without " << removed << " is cut by " << a
                 << " and " << b;
           }

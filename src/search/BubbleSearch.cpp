@@ -96,6 +96,7 @@ constexpr uint64_t kDoomTrial = 32;
 constexpr uint64_t kLongGrowths = 4;
 constexpr uint64_t kLongGrowthShare = 8;
 constexpr uint64_t kLandmarksShare = 64;
+constexpr uint32_t kFirstWalkCheck = 8;
 
 #ifdef ZARNOOK_CHECK_PRUNING
 constexpr bool kCheckPruning = true;
@@ -669,7 +670,7 @@ template <bool kCheckDoom>
 bool BubbleSearch::traverseWithCandidates() {
   bool room = true;
   uint32_t cursor = 1;
-  uint32_t check = firstDoomCheck_;
+  uint32_t check = landmarks_ != nullptr ? kFirstWalkCheck : firstDoomCheck_;
   for (; cursor < memberCount_; ++cursor) {
     fetchAfter(cursor);
     if (!addWarps(sectors_[cursor])) break;
@@ -679,7 +680,7 @@ bool BubbleSearch::traverseWithCandidates() {
     }
     if (kCheckDoom && cursor == check) {
       // A checked build grows on, and stops if the growth records more.
-      if (doomedByNow()) doomedGrowth_ = true;
+      if (doomedByNow(cursor)) doomedGrowth_ = true;
       if (doomedGrowth_ && !kCheckPruning) break;
       check *= 2;
     }
@@ -721,7 +722,8 @@ bool BubbleSearch::doomChecksPay() const {
 // no sector in common, however the ones left are chosen, one path reaches
 // a processed member around them: before the growth can record anything
 // more it draws that neighbour in and fails.
-bool BubbleSearch::doomedByNow() {
+bool BubbleSearch::doomedByNow(uint32_t cursor) {
+  if (cursor < firstDoomCheck_) return doomedByWalks();
   if (paths_ == nullptr) paths_ = std::make_unique<TwoPaths>(map_);
   ++doomChecks_;
   const uint16_t e = sectors_[0];
@@ -737,6 +739,22 @@ bool BubbleSearch::doomedByNow() {
   checkDoomWhilePaying();
   if (landmarksDue()) landmarks_ = std::make_unique<Landmarks>(map_);
   return doomed;
+}
+
+// Before a growth is large enough for searches to meet it cheaply, the
+// landmarks (once made, with two entrances) read two paths apart to its
+// members off their walks: they may end at the first member, which is
+// processed.
+bool BubbleSearch::doomedByWalks() {
+  const uint16_t e = sectors_[0];
+  const SearchMap::Node& entrance = map_.node(e);
+  for (int k = 0; k < entrance.outCount; ++k) {
+    const uint16_t b = entrance.out[k];
+    if (isBlocked(b) && landmarks_->reachesSetTwice(b, sectors_[1], e,
+                                                    stamp_.data(), attempt_))
+      return true;
+  }
+  return false;
 }
 
 // Each growth found doomed part way with two entrances is one that the

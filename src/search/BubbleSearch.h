@@ -87,7 +87,8 @@ class BubbleSearch {
   void checkDoomWhilePaying();
   bool doomChecksPay() const;
   bool landmarksDue() const;
-  bool doomedByNow();
+  bool doomedByNow(uint32_t cursor);
+  bool doomedByWalks();
   void fetchAfter(uint32_t cursor) const;
   bool addWarps(uint16_t cur);
   bool considerCandidate(uint32_t cursor);

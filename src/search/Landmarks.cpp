@@ -50,29 +50,45 @@ void Landmarks::buildTrees(int i) {
 
 // The walk leaves `from` by the tree's way, or where that passes a sector
 // the walk may not, by another warp to a sector the tree leads on from; and
-// it enters `to` in the same way.
-bool Landmarks::listWalk(int i, uint16_t from, uint16_t to, uint16_t removed,
-                         uint16_t other, std::vector<uint16_t>& walk) const {
+// it enters `to` in the same way. It ends where it first meets `to` or a
+// sector of the set.
+bool Landmarks::listWalk(int i, const Question& q,
+                         std::vector<uint16_t>& walk) {
   walk.clear();
   const uint16_t root = landmark_[i];
+  bool ended = false;
+  // False where the walk may not pass s.
   auto take = [&](uint16_t s) {
-    if (s == removed || s == other) return false;
-    if (s != from && s != to) walk.push_back(s);
+    if (s == q.removed || s == q.other) return false;
+    if (s == q.to) {
+      ended = true;
+    } else if (s != q.from) {
+      walk.push_back(s);
+      ended = q.stamps != nullptr && q.stamps[s] == q.mark;
+    }
     return true;
   };
-  if (from != root) {
-    uint16_t s = firstStep(i, from, removed, other);
+  if (q.from != root) {
+    uint16_t s = firstStep(i, q.from, q.removed, q.other);
     if (s == 0 || !take(s)) return false;
-    while (s != root) {
+    while (!ended && s != root) {
       s = links_[s].toward[i];
       if (!take(s)) return false;
     }
+    if (ended) return true;
   }
-  if (to != root) {
-    for (uint16_t s = lastStep(i, to, removed, other); s != root;
-         s = links_[s].awayFrom[i])
-      if (s == 0 || !take(s)) return false;
+  if (q.to == root) return true;
+  // The way on from the landmark is read backwards from its end; where the
+  // walk may end at the set, its sectors are taken in their own order.
+  std::vector<uint16_t>& way = q.stamps != nullptr ? back_ : walk;
+  if (q.stamps != nullptr) back_.clear();
+  for (uint16_t s = lastStep(i, q.to, q.removed, q.other); s != root;
+       s = links_[s].awayFrom[i]) {
+    if (s == 0 || s == q.removed || s == q.other) return false;
+    if (s != q.from) way.push_back(s);
   }
+  if (q.stamps != nullptr)
+    for (size_t k = back_.size(); k-- > 0 && !ended;) take(back_[k]);
   return true;
 }
 
@@ -110,17 +126,27 @@ bool Landmarks::warpsStraight(uint16_t from, uint16_t to) const {
   return false;
 }
 
-// A warp straight from one to the other is cut by no third sector. Else
-// each walk marks its sectors with its own bit; a walk that finds no bit of
-// an earlier one on its sectors shares none with it.
+// A warp straight from one to the other is cut by no third sector.
 bool Landmarks::reachesTwice(uint16_t from, uint16_t to, uint16_t removed) {
   if (warpsStraight(from, to)) return true;
   if (map_.waysOut(from, removed, 2) < 2 || map_.waysIn(to, removed, 2) < 2)
     return false;
+  return reachesApart({from, to, removed, 0, nullptr, 0});
+}
+
+bool Landmarks::reachesSetTwice(uint16_t from, uint16_t to, uint16_t removed,
+                                const uint32_t* stamps, uint32_t mark) {
+  if (map_.waysOut(from, removed, 2) < 2) return false;
+  return reachesApart({from, to, removed, 0, stamps, mark});
+}
+
+// Each walk marks its sectors with its own bit; a walk that finds no bit of
+// an earlier one on its sectors shares none with it.
+bool Landmarks::reachesApart(const Question& q) {
   uint32_t listed = 0;
   bool found = false;
   for (int i = 0; i < kCount && !found; ++i) {
-    if (!listWalk(i, from, to, removed, 0, walks_[i])) continue;
+    if (!listWalk(i, q, walks_[i])) continue;
     uint32_t meets = 0;
     for (const uint16_t s : walks_[i]) {
       meets |= walkBits_[s];
@@ -139,6 +165,7 @@ bool Landmarks::reachesAround(uint16_t from, uint16_t to, uint16_t removed,
                               uint16_t other) {
   if (warpsStraight(from, to)) return true;
   for (int i = 0; i < kCount; ++i)
-    if (listWalk(i, from, to, removed, other, walks_[0])) return true;
+    if (listWalk(i, {from, to, removed, other, nullptr, 0}, walks_[0]))
+      return true;
   return false;
 }

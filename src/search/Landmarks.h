@@ -46,6 +46,13 @@ class Landmarks {
   // landmark; false when none was found.
   bool reachesAround(uint16_t from, uint16_t to, uint16_t removed,
                      uint16_t other);
+  // True when `from` reaches two different sectors of a set (those whose
+  // stamp in `stamps` is `mark`), or `to`, one of them, by walks through
+  // landmarks that share no sector but `from` and `to`, neither passing
+  // `removed`: each walk ends at the first sector of the set it meets.
+  // `from` and `removed` are outside the set.
+  bool reachesSetTwice(uint16_t from, uint16_t to, uint16_t removed,
+                       const uint32_t* stamps, uint32_t mark);
 
  private:
   static constexpr int kCount = 8;
@@ -60,11 +67,22 @@ class Landmarks {
 
   void buildTrees(int i);
   bool warpsStraight(uint16_t from, uint16_t to) const;
-  // Lists the sectors of the walk from `from` to `to` through landmark i,
-  // but its ends, in `walk`; false when the trees do not join them or the
-  // walk passes `removed` or `other` (0 for none).
-  bool listWalk(int i, uint16_t from, uint16_t to, uint16_t removed,
-                uint16_t other, std::vector<uint16_t>& walk) const;
+  // What a walk is for: its ends, the sectors it may not pass (0 for
+  // none), and the set it ends at (none when stamps is null).
+  struct Question {
+    uint16_t from;
+    uint16_t to;
+    uint16_t removed;
+    uint16_t other;
+    const uint32_t* stamps;
+    uint32_t mark;
+  };
+
+  // Lists the sectors of the walk through landmark i that the question
+  // asks for, but `from` and `to`, in `walk`; false when the trees do not
+  // join its ends or it passes a sector it may not.
+  bool listWalk(int i, const Question& q, std::vector<uint16_t>& walk);
+  bool reachesApart(const Question& q);
   // The sector after `from` and the one before `to` on walk i: 0 where
   // there is none the walk may pass.
   uint16_t firstStep(int i, uint16_t from, uint16_t removed,
@@ -79,6 +97,7 @@ class Landmarks {
   // between questions.
   Table<uint8_t> walkBits_;
   std::vector<uint16_t> walks_[kCount];
+  std::vector<uint16_t> back_;  // the part of a walk read backwards
 };
 
 #endif

@@ -460,6 +460,26 @@ bool reachesWithout(const QVSectorArray& map, uint16_t a, uint16_t b,
   return false;
 }
 
+bool reachesSetWithout(const QVSectorArray& map, uint16_t from,
+                       const std::vector<uint32_t>& stamps, uint32_t mark,
+                       uint16_t removed, const std::vector<uint16_t>& cut) {
+  std::vector<bool> seen(map.count() + 1u, false);
+  seen[from] = seen[removed] = true;
+  for (const uint16_t s : cut) seen[s] = true;
+  std::vector<uint16_t> queue{from};
+  for (size_t i = 0; i < queue.size(); ++i) {
+    const QVSector& sector = map.sector(queue[i]);
+    for (int k = 0; k < sector.outCount(); ++k) {
+      const uint16_t t = sector.outWarp(k).sector;
+      if (seen[t]) continue;
+      if (stamps[t] == mark) return true;
+      seen[t] = true;
+      queue.push_back(t);
+    }
+  }
+  return false;
+}
+
 void buildRandomMap(QVSectorArray& map, Random& random, int oneWay) {
   const uint16_t total = uint16_t(25 + random.below(15));
   map.rebuild(total);

@@ -232,6 +232,12 @@ void setOneWayStatusQuietly(QVSectorArray& map);
 bool reachesWithout(const QVSectorArray& map, uint16_t a, uint16_t b,
                     uint16_t x, uint16_t y, bool twoWayOnly);
 
+// Whether `from` reaches a sector of a set (those whose stamp is `mark`)
+// over warps without passing `removed` or any sector of `cut`.
+bool reachesSetWithout(const QVSectorArray& map, uint16_t from,
+                       const std::vector<uint32_t>& stamps, uint32_t mark,
+                       uint16_t removed, const std::vector<uint16_t>& cut);
+
 // Makes `map` a random map of 25 to 39 sectors with one to three warps out
 // of each, `oneWay` percent of them without a warp back, its one-way flags
 // set.
