@@ -141,23 +141,29 @@ bool Landmarks::reachesSetTwice(uint16_t from, uint16_t to, uint16_t removed,
 }
 
 // Each walk marks its sectors with its own bit; a walk that finds no bit of
-// an earlier one on its sectors shares none with it.
+// an earlier one on its sectors shares none with it. The bits of a sector
+// count only beside the number of the question that set them, so that no
+// question clears them.
 bool Landmarks::reachesApart(const Question& q) {
+  if (++question_ == kQuestions) {
+    walkBits_.clear();
+    question_ = 1;
+  }
+  const uint32_t current = question_ << kCount;
   uint32_t listed = 0;
   bool found = false;
   for (int i = 0; i < kCount && !found; ++i) {
     if (!listWalk(i, q, walks_[i])) continue;
     uint32_t meets = 0;
     for (const uint16_t s : walks_[i]) {
-      meets |= walkBits_[s];
-      walkBits_[s] |= uint8_t(1u << i);
+      uint32_t& bits = walkBits_[s];
+      if (bits >> kCount != question_) bits = current;
+      meets |= bits;
+      bits |= 1u << i;
     }
     found = (listed & ~meets) != 0;
     listed |= 1u << i;
   }
-  for (int i = 0; i < kCount; ++i)
-    if (listed >> i & 1u)
-      for (const uint16_t s : walks_[i]) walkBits_[s] = 0;
   return found;
 }
 

@@ -93,9 +93,11 @@ class Landmarks {
   const SearchMap& map_;
   uint16_t landmark_[kCount];
   Table<Links> links_;  // by sector
-  // Per sector, which of the walks of the current question pass it; clear
-  // between questions.
-  Table<uint8_t> walkBits_;
+  // Per sector, the last question whose walks passed it (above the low
+  // kCount bits) and which of them did (those bits).
+  Table<uint32_t> walkBits_;
+  uint32_t question_ = 0;
+  static constexpr uint32_t kQuestions = uint32_t(1) << (32 - kCount);
   std::vector<uint16_t> walks_[kCount];
   std::vector<uint16_t> back_;  // the part of a walk read backwards
 };
