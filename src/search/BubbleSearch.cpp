@@ -664,8 +664,9 @@ bool BubbleSearch::traverseBubble() {
 // The same with several entrances: every member processed may close a
 // candidate on the way, and the growth's candidates are handed over as one.
 // With kCheckDoom, a long growth is checked when it has processed
-// firstDoomCheck_ members, and each time it has doubled since, and cut
-// short when it can record nothing more.
+// firstDoomCheck_ members (kFirstWalkCheck where the landmarks are made),
+// and each time it has doubled since, and cut short when it can record
+// nothing more.
 template <bool kCheckDoom>
 bool BubbleSearch::traverseWithCandidates() {
   bool room = true;
@@ -705,8 +706,7 @@ void BubbleSearch::noteLongGrowth(uint16_t e) {
 }
 
 void BubbleSearch::checkDoomWhilePaying() {
-  checkingDoom_ = doomChecksPay();
-  traverse_ = checkingDoom_ ? growChecked : growUnchecked;
+  traverse_ = doomChecksPay() ? growChecked : growUnchecked;
 }
 
 bool BubbleSearch::doomChecksPay() const {

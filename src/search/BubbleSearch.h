@@ -7,7 +7,8 @@
 // breadth-first from the inside ones by the growth rule (GrowthRule). A
 // growth that closes on itself is a bubble.
 // With several entrances allowed, the growth also records the bubbles whose
-// extra entrances are its unprocessed frontier.
+// extra entrances are its unprocessed frontier, and a long growth is cut
+// short once it can record nothing more.
 //
 // Also defines the sector table's entry point findBubbles, where the run's
 // settings become the search's limits.
@@ -156,10 +157,10 @@ class BubbleSearch {
   uint64_t pathAnswers_ = 0;    // and those answered yes
 
   // Checks, part way through a long growth with several entrances, that it
-  // can record nothing more (doomedByNow), by paths_ (made on the first);
-  // checkingDoom_ says whether they are made for now (doomChecksPay).
+  // can record nothing more (doomedByNow), by paths_ (made on the first),
+  // and by landmarks_ early in a growth where they are made; made while
+  // doomChecksPay says.
   std::unique_ptr<TwoPaths> paths_;
-  bool checkingDoom_ = false;
   bool growthsLong_ = false;  // as noteLongGrowth decides
   bool doomedGrowth_ = false;  // the current growth, checked on (checked build)
   uint64_t longGrowths_ = 0;  // last attempts past firstDoomCheck_

@@ -56,6 +56,8 @@ class Landmarks {
 
  private:
   static constexpr int kCount = 8;
+  // Questions numbered before the marks must be cleared.
+  static constexpr uint32_t kQuestions = uint32_t(1) << (32 - kCount);
 
   // Per sector and landmark: the next sector on the tree's way to the
   // landmark, and the one before it on the way from it (0 where the tree
@@ -97,7 +99,6 @@ class Landmarks {
   // kCount bits) and which of them did (those bits).
   Table<uint32_t> walkBits_;
   uint32_t question_ = 0;
-  static constexpr uint32_t kQuestions = uint32_t(1) << (32 - kCount);
   std::vector<uint16_t> walks_[kCount];
   std::vector<uint16_t> back_;  // the part of a walk read backwards
 };
