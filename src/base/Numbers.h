@@ -36,12 +36,22 @@ inline char* formatNumber(char* end, unsigned long value, size_t width) {
       "34353637383940414243444546474849505152535455565758596061626364656667"
       "6869707172737475767778798081828384858687888990919293949596979899";
   char* start = end;
-  while (value >= 100) {
+  while (value > UINT32_MAX) {
     const char* pair = kPairs + 2 * (value % 100);
     *--start = pair[1];
     *--start = pair[0];
     value /= 100;
   }
+  // Dividing 32 bits is cheaper, and the report's numbers are all small:
+  // 1.7% fewer instructions for workload 6, whose report is 74 MB.
+  uint32_t rest = uint32_t(value);
+  while (rest >= 100) {
+    const char* pair = kPairs + 2 * (rest % 100);
+    *--start = pair[1];
+    *--start = pair[0];
+    rest /= 100;
+  }
+  value = rest;
   if (value >= 10) {
     *--start = kPairs[2 * value + 1];
     *--start = kPairs[2 * value];
