@@ -32,11 +32,10 @@ struct WarpCuts::Tables {
     uint8_t next;
   };
   // Per member of a component, by depth-first number (0 = none): the
-  // member's place, and the state of Lengauer and Tarjan's algorithm but
-  // for its forest: the vertices whose semidominator it is form a bucket,
-  // a list threaded through bucketNext.
+  // member's place, its parent in the search tree, its semidominator and
+  // its immediate dominator.
   struct Vertex {
-    uint16_t member, parent, semi, idom, bucketHead, bucketNext;
+    uint16_t member, parent, semi, idom;
   };
   // The forest, which every step reads, kept small and apart: each
   // vertex's ancestor (0 = a root), its label, and the label's
@@ -194,8 +193,9 @@ class WarpCuts::Components {
 };
 
 // The dominator trees of one component from its root, along the warps and
-// against them (Lengauer and Tarjan's algorithm, in its simple form, its
-// paths shortened by halving), on a copy of the component's own warps that
+// against them (Lengauer and Tarjan's semidominators, their paths
+// shortened by halving, and the immediate dominators found as nearest
+// common ancestors), on a copy of the component's own warps that
 // names each member by its place. The component is strongly connected, so
 // its root reaches every member either way without leaving it.
 class WarpCuts::Dominators {
@@ -313,7 +313,7 @@ class WarpCuts::Dominators {
 
   void startVertex(uint32_t member, uint32_t parent) {
     const uint16_t w = t_.number[member];
-    t_.vertices[w] = Vertex{uint16_t(member), uint16_t(parent), w, 0, 0, 0};
+    t_.vertices[w] = Vertex{uint16_t(member), uint16_t(parent), w, 0};
     t_.links[w] = Tables::Link{0, w, w};
   }
 
@@ -340,9 +340,11 @@ class WarpCuts::Dominators {
     }
   }
 
-  // Semidominators in reverse depth-first order, each vertex's immediate
-  // dominator decided, or deferred, once its parent's bucket is emptied;
-  // the deferred ones are settled in a last pass in depth-first order.
+  // Semidominators in reverse depth-first order, as Lengauer and Tarjan
+  // find them; then each vertex's immediate dominator in depth-first order,
+  // as the nearest ancestor of its parent in the dominator tree built so
+  // far that is numbered no later than its semidominator (the "semi-NCA"
+  // form): no buckets, and on these maps fewer steps.
   void computeDominators(const uint32_t* start, const uint16_t* previous) {
     Vertex* const v = t_.vertices.data();
     Tables::Link* const link = t_.links.data();
@@ -351,18 +353,13 @@ class WarpCuts::Dominators {
       for (uint32_t k = start[v[w].member]; k < start[v[w].member + 1]; ++k)
         semi = std::min(semi, leastSemiAbove(t_.number[previous[k]]));
       v[w].semi = semi;
-      v[w].bucketNext = v[semi].bucketHead;
-      v[semi].bucketHead = uint16_t(w);
-      const uint32_t p = v[w].parent;
-      link[w] = Tables::Link{uint16_t(p), uint16_t(w), semi};
-      for (uint32_t b = v[p].bucketHead; b != 0; b = v[b].bucketNext) {
-        const Tables::Link least = leastOnPath(b);
-        v[b].idom = least.labelSemi < v[b].semi ? least.label : uint16_t(p);
-      }
-      v[p].bucketHead = 0;
+      link[w] = Tables::Link{v[w].parent, uint16_t(w), semi};
     }
-    for (uint32_t w = 2; w <= count_; ++w)
-      if (v[w].idom != v[w].semi) v[w].idom = v[v[w].idom].idom;
+    for (uint32_t w = 2; w <= count_; ++w) {
+      uint16_t idom = v[w].parent;
+      while (idom > v[w].semi) idom = v[idom].idom;
+      v[w].idom = idom;
+    }
   }
 
   // The least semidominator on the forest's path above x, x included: a
