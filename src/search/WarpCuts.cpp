@@ -1,8 +1,10 @@
 #include "search/WarpCuts.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
+#include "base/TableBlock.h"
 #include "search/SearchMap.h"
 
 // The construction reads the map twice: once to find its strongly
@@ -11,12 +13,11 @@
 // and the strong parts of the component without its root, are then
 // computed on that compact graph alone. On a large map almost every step
 // goes to an unrelated sector, so the work is mostly waiting for memory:
-// small numbers packed side by side keep that waiting short. Each table is
-// its own, and only those read before they are written start zeroed: on
-// the one-way map of 65535 sectors, one block carved by hand for all of
-// them took fewer page faults but zeroed 6 MB in vain (2.6% more
-// instructions, the same time), and a block brought in at once for each
-// table held twice the memory.
+// small numbers packed side by side keep that waiting short. The tables
+// share one block (TableBlock): on the one-way map of 65535 sectors, tables
+// of their own cost the whole run 1,769 page faults instead of 700, and a
+// fifth more CPU time. Only the sectors' table is read before it is
+// written (a sector not yet found is 0), so only it is zeroed.
 
 // Every table of the construction.
 struct WarpCuts::Tables {
@@ -63,45 +64,51 @@ struct WarpCuts::Tables {
   Tables(uint32_t count, size_t warps)
       : sectors(size_t(count) + 1),
         nodes(sectors, TableStart::kZeroedAtOnce),
-        sector(sectors, TableStart::kZeroed),
-        frames(sectors, kUnset),
-        stack(sectors, kUnset),
-        members(sectors, kUnset),
-        treeParents(sectors, kUnset),
-        starts(sectors + 1, kUnset),
-        outStart(sectors + 1, kUnset),
-        inStart(sectors + 1, kUnset),
-        outWarps(warps, kUnset),
-        inWarps(warps, kUnset),
-        vertices(sectors, kUnset),
-        links(sectors, kUnset),
-        placing(sectors, kUnset),
-        number(sectors, kUnset),
-        walk(sectors, kUnset),
-        split(sectors, kUnset) {}
+        block([&](auto&& carve) { eachTable(warps, carve); }) {
+    std::memset(static_cast<void*>(sector), 0, sectors * sizeof(Sector));
+  }
 
-  // Only the sectors' table is read before it is written (a sector not yet
-  // found is 0); the others are written first.
-  static constexpr TableStart kUnset = TableStart::kUnset;
   const size_t sectors;
   Table<Node> nodes;  // kept by WarpCuts once made
-  Table<Sector> sector;
-  Table<Frame> frames;
-  Table<uint16_t> stack;
-  Table<uint16_t> members;  // grouped by component, each in order of discovery
-  Table<uint16_t> treeParents;  // beside each member: 1 + the place it was
-                                // found from
-  Table<uint32_t> starts;       // where each component's members begin
-  Table<uint32_t> outStart;     // per place in the current component
-  Table<uint32_t> inStart;
-  Table<uint16_t> outWarps;  // the component's warps, as places
-  Table<uint16_t> inWarps;
-  Table<Vertex> vertices;
-  Table<Link> links;
-  Table<Placing> placing;
-  Table<uint16_t> number;  // depth-first number, by place
-  Table<Walk> walk;
-  Table<Split> split;
+  Sector* sector;
+  Frame* frames;
+  uint16_t* stack;
+  uint16_t* members;      // grouped by component, each in order of discovery
+  uint16_t* treeParents;  // beside each member: 1 + the place it was found
+                          // from
+  uint32_t* starts;       // where each component's members begin
+  uint32_t* outStart;     // per place in the current component
+  uint32_t* inStart;
+  uint16_t* outWarps;  // the component's warps, as places
+  uint16_t* inWarps;
+  Vertex* vertices;
+  Link* links;
+  Placing* placing;
+  uint16_t* number;  // depth-first number, by place
+  Walk* walk;
+  Split* split;
+  TableBlock block;  // holds every table above but `nodes`
+
+ private:
+  template <typename Carve>
+  void eachTable(size_t warps, Carve& carve) {
+    carve(sector, sectors);
+    carve(frames, sectors);
+    carve(stack, sectors);
+    carve(members, sectors);
+    carve(treeParents, sectors);
+    carve(starts, sectors + 1);
+    carve(outStart, sectors + 1);
+    carve(inStart, sectors + 1);
+    carve(outWarps, warps);
+    carve(inWarps, warps);
+    carve(vertices, sectors);
+    carve(links, sectors);
+    carve(placing, sectors);
+    carve(number, sectors);
+    carve(walk, sectors);
+    carve(split, sectors);
+  }
 };
 
 // The strongly connected components of the map (Tarjan's algorithm, with an
@@ -204,7 +211,7 @@ class WarpCuts::Dominators {
       : map_(map),
         t_(tables),
         component_(component),
-        members_(t_.members.data() + t_.starts[component]),
+        members_(t_.members + t_.starts[component]),
         count_(t_.starts[component + 1] - t_.starts[component]) {
     copyWarps();
   }
@@ -215,9 +222,9 @@ class WarpCuts::Dominators {
     if (along)
       numberInOrderOfDiscovery();
     else
-      number(t_.inStart.data(), t_.inWarps.data());
-    computeDominators(along ? t_.inStart.data() : t_.outStart.data(),
-                      along ? t_.inWarps.data() : t_.outWarps.data());
+      number(t_.inStart, t_.inWarps);
+    computeDominators(along ? t_.inStart : t_.outStart,
+                      along ? t_.inWarps : t_.outWarps);
     place(direction);
   }
 
@@ -225,7 +232,7 @@ class WarpCuts::Dominators {
   // connected components of the component without its root (Tarjan's
   // algorithm again, on the copy of its warps), numbered from 1.
   void splitWithoutRoot() {
-    std::fill(t_.split.data(), t_.split.data() + count_,
+    std::fill(t_.split, t_.split + count_,
               Tables::Split{0, 0, 0});
     found_ = height_ = parts_ = 0;
     for (uint32_t member = 1; member < count_; ++member)
@@ -236,7 +243,7 @@ class WarpCuts::Dominators {
   using Vertex = Tables::Vertex;
 
   void searchWithoutRoot(uint32_t from) {
-    Tables::Split* const split = t_.split.data();
+    Tables::Split* const split = t_.split;
     uint32_t depth = 0;
     auto open = [&](uint32_t member) {
       split[member].found = split[member].low = uint16_t(++found_);
@@ -304,7 +311,7 @@ class WarpCuts::Dominators {
   // component from its root, and the members' places are its numbering.
   void numberInOrderOfDiscovery() {
     const uint16_t* parents =
-        t_.treeParents.data() + (members_ - t_.members.data());
+        t_.treeParents + (members_ - t_.members);
     for (uint32_t member = 0; member < count_; ++member) {
       t_.number[member] = uint16_t(member + 1);
       startVertex(member, parents[member]);
@@ -320,7 +327,7 @@ class WarpCuts::Dominators {
   // Numbers the members depth-first from the root (place 0) over the given
   // lists, recording each one's parent in the search tree.
   void number(const uint32_t* start, const uint16_t* next) {
-    std::fill(t_.number.data(), t_.number.data() + count_, uint16_t(0));
+    std::fill(t_.number, t_.number + count_, uint16_t(0));
     uint32_t numbered = 0;
     uint32_t depth = 0;
     auto visit = [&](uint16_t member, uint32_t parent) {
@@ -346,8 +353,8 @@ class WarpCuts::Dominators {
   // far that is numbered no later than its semidominator (the "semi-NCA"
   // form): no buckets, and on these maps fewer steps.
   void computeDominators(const uint32_t* start, const uint16_t* previous) {
-    Vertex* const v = t_.vertices.data();
-    Tables::Link* const link = t_.links.data();
+    Vertex* const v = t_.vertices;
+    Tables::Link* const link = t_.links;
     for (uint32_t w = count_; w >= 2; --w) {
       uint16_t semi = v[w].semi;
       for (uint32_t k = start[v[w].member]; k < start[v[w].member + 1]; ++k)
@@ -375,7 +382,7 @@ class WarpCuts::Dominators {
   // pointed at its grandparent and its label made to cover both steps
   // (path halving), so that later walks are short.
   Tables::Link leastOnPath(uint32_t x) {
-    Tables::Link* const link = t_.links.data();
+    Tables::Link* const link = t_.links;
     Tables::Link least = link[x];
     for (uint32_t y = x; link[y].ancestor != 0;) {
       Tables::Link& here = link[y];
@@ -396,8 +403,8 @@ class WarpCuts::Dominators {
   // Each member's place in the preorder of the tree and its subtree's
   // size; a dominator is always numbered before the vertices it dominates.
   void place(Direction direction) {
-    const Vertex* const v = t_.vertices.data();
-    Tables::Placing* const at = t_.placing.data();
+    const Vertex* const v = t_.vertices;
+    Tables::Placing* const at = t_.placing;
     for (uint32_t w = 1; w <= count_; ++w) at[w].size = 1;
     for (uint32_t w = count_; w >= 2; --w)
       at[v[w].idom].size = uint16_t(at[v[w].idom].size + at[w].size);
@@ -433,7 +440,7 @@ WarpCuts::WarpCuts(const SearchMap& map) : map_(map) {
   const Components components(map, tables);
   roots_.resize(components.count());
   for (uint32_t c = 0; c < components.count(); ++c) {
-    const uint16_t* members = tables.members.data() + tables.starts[c];
+    const uint16_t* members = tables.members + tables.starts[c];
     roots_[c] = members[0];
     if (tables.starts[c + 1] - tables.starts[c] < 3) continue;
     Dominators dominators(map, tables, c);
