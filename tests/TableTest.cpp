@@ -5,7 +5,8 @@
 // pages; and a zeroed table the memory cannot hold goes to the
 // new-handler, as a failed `new` does, so that it ends the run as out of
 // memory (the other starts are in OutOfMemoryTest). Tables carved from one
-// block each hold their own values end to end, on a cache line.
+// block each hold their own values end to end, on a cache line, and start
+// zero in a zeroed block.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -113,32 +114,40 @@ TEST(Table, LargeVectorKeepsItsContentsAsItGrowsLarge) {
 
 TEST(TableBlock, EachTableHoldsItsOwnValuesOnACacheLine) {
   // Odd sizes and value sizes, small and well past a huge page in all.
-  for (size_t n : {size_t(1), size_t(4095), size_t(65537), size_t(3) << 20}) {
-    SCOPED_TRACE(n);
-    uint8_t* bytes = nullptr;
-    Chain* chains = nullptr;
-    uint16_t* shorts = nullptr;
-    const TableBlock block([&](auto&& carve) {
-      carve(bytes, n);
-      carve(chains, n / 3 + 1);
-      carve(shorts, n);
-    });
-    for (const void* table : {static_cast<const void*>(bytes),
-                              static_cast<const void*>(chains),
-                              static_cast<const void*>(shorts)})
-      EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(table) % 64);
-    for (size_t k = 0; k < n; ++k) bytes[k] = uint8_t(k * 7);
-    for (size_t k = 0; k <= n / 3; ++k) chains[k] = Chain{uint32_t(k), 9};
-    for (size_t k = 0; k < n; ++k) shorts[k] = uint16_t(k * 5);
-    for (size_t k = 0; k < n; ++k) {
-      ASSERT_EQ(uint8_t(k * 7), bytes[k]) << k;
-      ASSERT_EQ(uint16_t(k * 5), shorts[k]) << k;
+  for (TableStart start : {TableStart::kUnset, TableStart::kZeroedAtOnce})
+    for (size_t n :
+         {size_t(1), size_t(4095), size_t(65537), size_t(3) << 20}) {
+      SCOPED_TRACE(testing::Message() << int(start) << " " << n);
+      uint8_t* bytes = nullptr;
+      Chain* chains = nullptr;
+      uint16_t* shorts = nullptr;
+      const TableBlock block(start, [&](auto&& carve) {
+        carve(bytes, n);
+        carve(chains, n / 3 + 1);
+        carve(shorts, n);
+      });
+      for (const void* table : {static_cast<const void*>(bytes),
+                                static_cast<const void*>(chains),
+                                static_cast<const void*>(shorts)})
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(table) % 64);
+      if (start == TableStart::kZeroedAtOnce) {
+        for (size_t k = 0; k < n; ++k)
+          ASSERT_TRUE(bytes[k] == 0 && shorts[k] == 0) << k;
+        for (size_t k = 0; k <= n / 3; ++k)
+          ASSERT_TRUE(chains[k].first == 0 && chains[k].count == 0) << k;
+      }
+      for (size_t k = 0; k < n; ++k) bytes[k] = uint8_t(k * 7);
+      for (size_t k = 0; k <= n / 3; ++k) chains[k] = Chain{uint32_t(k), 9};
+      for (size_t k = 0; k < n; ++k) shorts[k] = uint16_t(k * 5);
+      for (size_t k = 0; k < n; ++k) {
+        ASSERT_EQ(uint8_t(k * 7), bytes[k]) << k;
+        ASSERT_EQ(uint16_t(k * 5), shorts[k]) << k;
+      }
+      for (size_t k = 0; k <= n / 3; ++k) {
+        ASSERT_EQ(uint32_t(k), chains[k].first) << k;
+        ASSERT_EQ(9u, chains[k].count) << k;
+      }
     }
-    for (size_t k = 0; k <= n / 3; ++k) {
-      ASSERT_EQ(uint32_t(k), chains[k].first) << k;
-      ASSERT_EQ(9u, chains[k].count) << k;
-    }
-  }
 }
 
 struct HandlerCalled {};

@@ -1,15 +1,17 @@
-// Tables made and dropped together, carved out of one block of kUnset
-// memory (see Table.h). A table of a large map that is smaller than a huge
-// page comes from the ordinary allocator in 4 KiB pages, each faulted in
-// when first touched; on a virtual machine such a fault can cost more than
-// the work done in the page. Tables sharing a block of a huge page or more
-// are backed by whole huge pages: a few faults for all of them.
+// Tables made and dropped together, carved out of one block (see Table.h
+// for where its memory comes from). A table of a large map that is smaller
+// than a huge page comes from the ordinary allocator in 4 KiB pages, each
+// faulted in when first touched; on a virtual machine such a fault, and
+// the misses of the address cache over so many pages, can cost more than
+// the work done in them. Tables sharing one block backed by huge pages (an
+// unset block of a huge page or more, or a zeroed one of an eighth of one)
+// cost a few faults for all of them.
 //
 // The owner names its tables in a function of one argument, `carve`, that
 // calls carve(pointer, size) for each: the block calls it twice, once to
 // size the block and once to point each pointer at room for `size` values
-// of its type, unset and aligned to a cache line. A block that cannot be
-// had ends the run in OutOfMemory.
+// of its type, aligned to a cache line, and started as the block is (all
+// zero, or unset). A block that cannot be had ends the run in OutOfMemory.
 #ifndef ZARNOOK_BASE_TABLEBLOCK_H
 #define ZARNOOK_BASE_TABLEBLOCK_H
 
@@ -22,12 +24,12 @@ class TableBlock {
  public:
   TableBlock() = default;
   template <typename LayOut>
-  explicit TableBlock(LayOut&& layOut) {
+  TableBlock(TableStart start, LayOut&& layOut) {
     size_t bytes = 0;
     layOut([&](auto*& table, size_t size) {
       bytes = afterTable(bytes, size, sizeof(*table));
     });
-    memory_ = Table<unsigned char>(roomFor(bytes), TableStart::kUnset);
+    memory_ = Table<unsigned char>(roomFor(bytes), start);
     unsigned char* const first = firstLine(memory_.data());
     size_t at = 0;
     layOut([&](auto*& table, size_t size) {

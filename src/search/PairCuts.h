@@ -36,6 +36,7 @@
 #include <cstdint>
 
 #include "base/Table.h"
+#include "base/TableBlock.h"
 #include "map/QVSector.h"
 
 class SearchMap;
@@ -94,14 +95,15 @@ class PairCuts {
   // for a root), the order it was reached in, and the XOR of the random
   // labels of the warps between its subtree and the rest, which is the
   // label of the warp to its parent.
-  Table<uint16_t> parent_;
-  Table<uint16_t> order_;
-  Table<uint64_t> subtree_;
+  uint16_t* parent_;
+  uint16_t* order_;
+  uint64_t* subtree_;
   // Open addressing by the labels' low bits (a slot of 0 is empty).
   Table<uint64_t> slots_;
   uint64_t slotMask_ = 0;
-  Table<Sector> sectors_;
-  Table<uint32_t> solidComponent_;  // by sector; 0 for one not solid
+  Sector* sectors_;
+  uint32_t* solidComponent_;  // by sector; 0 for one not solid
+  TableBlock tables_;  // every table by sector above, all started zero
 };
 
 #endif

@@ -64,7 +64,8 @@ struct WarpCuts::Tables {
   Tables(uint32_t count, size_t warps)
       : sectors(size_t(count) + 1),
         nodes(sectors, TableStart::kZeroedAtOnce),
-        block([&](auto&& carve) { eachTable(warps, carve); }) {
+        block(TableStart::kUnset,
+              [&](auto&& carve) { eachTable(warps, carve); }) {
     std::memset(static_cast<void*>(sector), 0, sectors * sizeof(Sector));
   }
 
