@@ -5,11 +5,16 @@
 #include "search/GrowthRule.h"
 #include "search/SearchMap.h"
 
+// The nodes and the stack share one zeroed block of huge pages: the stack
+// of a large part would otherwise fault in page by page (2.5% of the
+// default search's CPU on the standard map of 65535 sectors, 41 pairs).
 TwoWayCuts::TwoWayCuts(const SearchMap& map, Marking marking)
     : map_(map),
       marking_(marking),
-      nodes_(size_t(map.count()) + 1, TableStart::kZeroedAtOnce),
-      frames_(size_t(map.count()) + 1, TableStart::kUnset) {
+      tables_(TableStart::kZeroedAtOnce, [&](auto&& carve) {
+        carve(nodes_, size_t(map.count()) + 1);
+        carve(frames_, size_t(map.count()) + 1);
+      }) {
   for (uint32_t s = 0; s <= map.count(); ++s) {
     nodes_[s] = Node();
     if (marking == Marking::kEndsGrowth)

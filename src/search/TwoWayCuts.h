@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "base/Table.h"
+#include "base/TableBlock.h"
 #include "map/QVSector.h"
 
 class SearchMap;
@@ -93,8 +93,9 @@ class TwoWayCuts {
   int splitOf(const Node& part) const;
   // The nodes, one for each sector and one unused, and room for the
   // search's stack (written before it is read).
-  Table<Node> nodes_;
-  Table<Frame> frames_;
+  Node* nodes_;
+  Frame* frames_;
+  TableBlock tables_;  // holds both
   uint16_t counter_ = 0;
 
   uint16_t removed_ = 0;
