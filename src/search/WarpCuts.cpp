@@ -16,8 +16,8 @@
 // small numbers packed side by side keep that waiting short. The tables
 // share one block (TableBlock): on the one-way map of 65535 sectors, tables
 // of their own cost the whole run 1,769 page faults instead of 700, and a
-// fifth more CPU time. Only the sectors' table is read before it is
-// written (a sector not yet found is 0), so only it is zeroed.
+// quarter to a third more CPU time. Only the sectors' table is read before
+// it is written (a sector not yet found is 0), so only it is zeroed.
 
 // Every table of the construction.
 struct WarpCuts::Tables {
