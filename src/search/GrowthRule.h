@@ -42,6 +42,11 @@ class GrowthRule {
   static bool followsOut(const SearchMap::Node& node, int k) {
     return !(node.oneWayMask >> k & 1u);
   }
+  // Whether processing the node draws in the target of any of its
+  // out-warps.
+  static bool followsAny(const SearchMap::Node& node) {
+    return (~node.oneWayMask & ((1u << node.outCount) - 1u)) != 0;
+  }
   // Whether out-warp k of sector `self` joins two sectors of a two-way
   // part: a followed warp, not to itself.
   static bool joinsParts(const SearchMap::Node& node, uint16_t self, int k) {

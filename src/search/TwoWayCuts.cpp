@@ -22,8 +22,17 @@ TwoWayCuts::TwoWayCuts(const SearchMap& map, Marking marking)
           s > 0 && GrowthRule::endsGrowth(map.node(uint16_t(s))) ? 1 : 0;
   }
   if (marking == Marking::kEnteredOneWay) markEnteredOneWay();
-  for (uint32_t s = 1; s <= map.count(); ++s)
-    if (nodes_[s].found == 0) search(uint16_t(s));
+  // A sector whose warps out are all one-way is a part of its own at once:
+  // on a map of one-way warps, every sector.
+  for (uint32_t s = 1; s <= map.count(); ++s) {
+    if (nodes_[s].found != 0) continue;
+    if (GrowthRule::followsAny(map.node(uint16_t(s)))) {
+      search(uint16_t(s));
+    } else {
+      nodes_[s].found = nodes_[s].low = ++counter_;
+      nodes_[s].root = uint16_t(s);
+    }
+  }
 }
 
 bool TwoWayCuts::isMarked(uint16_t s) const {
