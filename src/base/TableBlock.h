@@ -3,9 +3,10 @@
 // than a huge page comes from the ordinary allocator in 4 KiB pages, each
 // faulted in when first touched; on a virtual machine such a fault, and
 // the misses of the address cache over so many pages, can cost more than
-// the work done in them. Tables sharing one block backed by huge pages (an
-// unset block of a huge page or more, or a zeroed one of an eighth of one)
-// cost a few faults for all of them.
+// the work done in them. Tables sharing one block cost a few faults for
+// all of them: from an eighth of a huge page up, the block is backed by
+// whole huge pages, zeroed ahead when it starts zeroed and otherwise as
+// the system brings them in.
 //
 // The owner names its tables in a function of one argument, `carve`, that
 // calls carve(pointer, size) for each: the block calls it twice, once to
@@ -29,7 +30,7 @@ class TableBlock {
     layOut([&](auto*& table, size_t size) {
       bytes = afterTable(bytes, size, sizeof(*table));
     });
-    memory_ = Table<unsigned char>(roomFor(bytes), start);
+    memory_ = Table<unsigned char>(roomFor(bytes, start), start);
     unsigned char* const first = firstLine(memory_.data());
     size_t at = 0;
     layOut([&](auto*& table, size_t size) {
@@ -46,7 +47,7 @@ class TableBlock {
   static size_t afterTable(size_t bytes, size_t size, size_t valueSize);
   // The room `bytes` bytes of tables take with the block aligned by hand,
   // and where in that room they begin.
-  static size_t roomFor(size_t bytes);
+  static size_t roomFor(size_t bytes, TableStart start);
   static unsigned char* firstLine(unsigned char* memory);
 
   Table<unsigned char> memory_;

@@ -5,13 +5,14 @@
 #include "search/GrowthRule.h"
 #include "search/SearchMap.h"
 
-// The nodes and the stack share one zeroed block of huge pages: the stack
-// of a large part would otherwise fault in page by page (2.5% of the
-// default search's CPU on the standard map of 65535 sectors, 41 pairs).
+// The nodes and the stack share one block of huge pages: the stack of a
+// large part would otherwise fault in page by page (2.5% of the default
+// search's CPU on the standard map of 65535 sectors, 41 pairs). Both are
+// written before they are read.
 TwoWayCuts::TwoWayCuts(const SearchMap& map, Marking marking)
     : map_(map),
       marking_(marking),
-      tables_(TableStart::kZeroedAtOnce, [&](auto&& carve) {
+      tables_(TableStart::kUnset, [&](auto&& carve) {
         carve(nodes_, size_t(map.count()) + 1);
         carve(frames_, size_t(map.count()) + 1);
       }) {
