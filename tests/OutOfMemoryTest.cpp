@@ -20,6 +20,7 @@
 #include "base/AbEnds.h"
 #include "base/Globals.h"
 #include "base/Table.h"
+#include "base/TableBlock.h"
 #include "base/MemoryCap.h"
 #include "map/QVSector.h"
 #include "TestSupport.h"
@@ -66,6 +67,29 @@ const Case kCases[] = {
      "\nOut of memory.\n"},
     {"table brought in at once", rlim_t(64) << 20,
      [] { sink = Table<char>(kOneGiB, TableStart::kZeroedAtOnce).data(); },
+     "\nOut of memory.\n"},
+    // A size beyond any memory, as a table of too many values asks for.
+    {"table brought in at once, beyond any memory", rlim_t(64) << 20,
+     [] { sink = Table<char>(SIZE_MAX, TableStart::kZeroedAtOnce).data(); },
+     "\nOut of memory.\n"},
+    // Tables carved out of one block, in both of its starts.
+    {"table block", rlim_t(64) << 20,
+     [] {
+       char* table = nullptr;
+       const TableBlock block(TableStart::kUnset, [&](auto&& carve) {
+         carve(table, kOneGiB);
+       });
+       sink = table;
+     },
+     "\nOut of memory.\n"},
+    {"zeroed table block", rlim_t(64) << 20,
+     [] {
+       char* table = nullptr;
+       const TableBlock block(TableStart::kZeroedAtOnce, [&](auto&& carve) {
+         carve(table, kOneGiB);
+       });
+       sink = table;
+     },
      "\nOut of memory.\n"},
     {"zeroed table", rlim_t(64) << 20,
      [] { sink = Table<char>(kOneGiB, TableStart::kZeroed).data(); },

@@ -41,6 +41,7 @@ void* zeroedPages(size_t bytes) {
 // kZeroedAtOnce, large: one fault brings in 2 MiB where the system offers
 // huge pages, cheaper than the 64 faults of the smallest such block.
 void* hugePageBlock(size_t bytes) {
+  if (bytes > SIZE_MAX - kHugePage) return nullptr;  // more than there is
   const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
   void* block = std::aligned_alloc(kHugePage, rounded);
   if (block == nullptr) return nullptr;
