@@ -97,6 +97,7 @@ constexpr uint64_t kLongGrowths = 4;
 constexpr uint64_t kLongGrowthShare = 8;
 constexpr uint64_t kLandmarksShare = 64;
 constexpr uint32_t kFirstWalkCheck = 8;
+constexpr uint32_t kFirstCoreCheck = 1;
 
 #ifdef ZARNOOK_CHECK_PRUNING
 constexpr bool kCheckPruning = true;
@@ -664,14 +665,14 @@ bool BubbleSearch::traverseBubble() {
 // The same with several entrances: every member processed may close a
 // candidate on the way, and the growth's candidates are handed over as one.
 // With kCheckDoom, a long growth is checked when it has processed
-// firstDoomCheck_ members (kFirstWalkCheck where the landmarks are made),
+// firstDoomCheck_ members (kFirstCoreCheck where the landmarks are made),
 // and each time it has doubled since, and cut short when it can record
 // nothing more.
 template <bool kCheckDoom>
 bool BubbleSearch::traverseWithCandidates() {
   bool room = true;
   uint32_t cursor = 1;
-  uint32_t check = landmarks_ != nullptr ? kFirstWalkCheck : firstDoomCheck_;
+  uint32_t check = landmarks_ != nullptr ? kFirstCoreCheck : firstDoomCheck_;
   for (; cursor < memberCount_; ++cursor) {
     fetchAfter(cursor);
     if (!addWarps(sectors_[cursor])) break;
@@ -711,8 +712,7 @@ void BubbleSearch::checkDoomWhilePaying() {
 
 bool BubbleSearch::doomChecksPay() const {
   return growthsLong_ &&
-         (doomChecks_ < kDoomTrial ||
-          doomsFound_ * kPathsShare >= doomChecks_);
+         (doomChecks_ < kDoomTrial || doomsFound_ * kPathsShare >= doomChecks_);
 }
 
 // Once every member but at most maxEntrances - 1 is processed (as a growth
@@ -723,6 +723,8 @@ bool BubbleSearch::doomChecksPay() const {
 // a processed member around them: before the growth can record anything
 // more it draws that neighbour in and fails.
 bool BubbleSearch::doomedByNow(uint32_t cursor) {
+  if (landmarks_ != nullptr && doomedByCore(cursor)) return true;
+  if (cursor < kFirstWalkCheck) return false;
   if (cursor < firstDoomCheck_) return doomedByWalks();
   if (paths_ == nullptr) paths_ = std::make_unique<TwoPaths>(map_);
   ++doomChecks_;
@@ -731,14 +733,38 @@ bool BubbleSearch::doomedByNow(uint32_t cursor) {
   bool doomed = false;
   for (int k = 0; k < entrance.outCount && !doomed; ++k) {
     const uint16_t b = entrance.out[k];
-    doomed = isBlocked(b) && paths_->reachesSetApart(b, e, stamp_.data(),
-                                                     attempt_,
-                                                     limits_.maxEntrances);
+    doomed =
+        isBlocked(b) && paths_->reachesSetApart(b, e, stamp_.data(), attempt_,
+                                                limits_.maxEntrances);
   }
   doomsFound_ += doomed;
   checkDoomWhilePaying();
   if (landmarksDue()) landmarks_ = std::make_unique<Landmarks>(map_);
   return doomed;
+}
+
+// Once the landmarks are made, a blocked neighbour that reaches their core
+// around the entrance however one more sector is removed dooms a growth
+// that has processed a member of the core, or drawn in two: a bubble is
+// recorded with one member left to process at most, and by then every
+// sector that reaches a processed member around the entrance and that one
+// is drawn in.
+bool BubbleSearch::doomedByCore(uint32_t cursor) {
+  uint32_t inCore = 0;
+  bool processed = false;
+  for (uint32_t k = 1; k < memberCount_ && !processed && inCore < 2; ++k) {
+    if (!landmarks_->inCore(sectors_[k])) continue;
+    ++inCore;
+    processed = k <= cursor;
+  }
+  if (!processed && inCore < 2) return false;
+  const uint16_t e = sectors_[0];
+  const SearchMap::Node& entrance = map_.node(e);
+  for (int k = 0; k < entrance.outCount; ++k) {
+    const uint16_t b = entrance.out[k];
+    if (isBlocked(b) && landmarks_->reachesCoreTwice(b, e)) return true;
+  }
+  return false;
 }
 
 // Before a growth is large enough for searches to meet it cheaply, the
@@ -750,8 +776,8 @@ bool BubbleSearch::doomedByWalks() {
   const SearchMap::Node& entrance = map_.node(e);
   for (int k = 0; k < entrance.outCount; ++k) {
     const uint16_t b = entrance.out[k];
-    if (isBlocked(b) && landmarks_->reachesSetTwice(b, sectors_[1], e,
-                                                    stamp_.data(), attempt_))
+    if (isBlocked(b) &&
+        landmarks_->reachesSetTwice(b, sectors_[1], e, stamp_.data(), attempt_))
       return true;
   }
   return false;
@@ -787,14 +813,12 @@ bool BubbleSearch::keep(uint32_t frontier) {
   }
   if (!limits_.bogusBubbles)
     return limits_.maxEntrances > 1
-               ? prospects_.addCandidate(sectors_.data(), memberCount_,
-                                         frontier, backDoors_.data(),
-                                         uint32_t(backDoors_.size()),
-                                         outsideInWarp_)
-               : prospects_.addGrowth(sectors_.data(), memberCount_, frontier,
-                                      backDoors_.data(),
-                                      uint32_t(backDoors_.size()),
-                                      outsideInWarp_);
+               ? prospects_.addCandidate(
+                     sectors_.data(), memberCount_, frontier, backDoors_.data(),
+                     uint32_t(backDoors_.size()), outsideInWarp_)
+               : prospects_.addGrowth(
+                     sectors_.data(), memberCount_, frontier, backDoors_.data(),
+                     uint32_t(backDoors_.size()), outsideInWarp_);
   std::vector<uint16_t> entrances(1, sectors_[0]);
   entrances.insert(entrances.end(), sectors_.begin() + frontier,
                    sectors_.begin() + memberCount_);

@@ -89,6 +89,7 @@ class BubbleSearch {
   bool doomChecksPay() const;
   bool landmarksDue() const;
   bool doomedByNow(uint32_t cursor);
+  bool doomedByCore(uint32_t cursor);
   bool doomedByWalks();
   void fetchAfter(uint32_t cursor) const;
   bool addWarps(uint16_t cur);
@@ -161,9 +162,9 @@ class BubbleSearch {
   // and by landmarks_ early in a growth where they are made; made while
   // doomChecksPay says.
   std::unique_ptr<TwoPaths> paths_;
-  bool growthsLong_ = false;  // as noteLongGrowth decides
+  bool growthsLong_ = false;   // as noteLongGrowth decides
   bool doomedGrowth_ = false;  // the current growth, checked on (checked build)
-  uint64_t longGrowths_ = 0;  // last attempts past firstDoomCheck_
+  uint64_t longGrowths_ = 0;   // last attempts past firstDoomCheck_
   uint64_t doomChecks_ = 0;
   uint64_t doomsFound_ = 0;
   // The growth size of the first check; never where the settings allow

@@ -2,16 +2,80 @@
 
 #include "search/SearchMap.h"
 
+namespace {
+
+// Paths apart from one sector to another, found one at a time, each the
+// shortest around those before it: searching so may miss paths that
+// exist, but never finds paths that do not.
+class SeedSearch {
+ public:
+  explicit SeedSearch(const SearchMap& map)
+      : map_(map),
+        seen_(size_t(map.count()) + 1, TableStart::kZeroed),
+        cameFrom_(size_t(map.count()) + 1, TableStart::kUnset) {}
+
+  // Whether `from` reaches `to` by three paths with no sector in common
+  // but their ends, or by a warp straight there.
+  bool reachesThrice(uint16_t from, uint16_t to) {
+    const SearchMap::Node& node = map_.node(from);
+    for (int k = 0; k < node.outCount; ++k)
+      if (node.out[k] == to) return true;
+    const uint32_t onPath = ++stamp_;
+    seen_[from] = onPath;
+    for (int path = 0; path < 3; ++path)
+      if (!searchPath(from, to, onPath)) return false;
+    return true;
+  }
+
+ private:
+  // Breadth first from `from` around the sectors stamped onPath; stamps
+  // the inner sectors of the path found.
+  bool searchPath(uint16_t from, uint16_t to, uint32_t onPath) {
+    const uint32_t search = ++stamp_;
+    queue_.assign(1, from);
+    for (size_t next = 0; next < queue_.size(); ++next) {
+      const uint16_t s = queue_[next];
+      const SearchMap::Node& node = map_.node(s);
+      for (int k = 0; k < node.outCount; ++k) {
+        const uint16_t t = node.out[k];
+        if (t == to) {
+          for (uint16_t at = s; at != from; at = cameFrom_[at])
+            seen_[at] = onPath;
+          return true;
+        }
+        if (seen_[t] == onPath || seen_[t] == search) continue;
+        seen_[t] = search;
+        cameFrom_[t] = s;
+        queue_.push_back(t);
+      }
+    }
+    return false;
+  }
+
+  const SearchMap& map_;
+  // Per sector: the search that reached it, or the stamp of the paths
+  // found (kept apart by the later searches).
+  Table<uint32_t> seen_;
+  Table<uint16_t> cameFrom_;
+  uint32_t stamp_ = 0;
+  std::vector<uint16_t> queue_;
+};
+
+}  // namespace
+
 Landmarks::Landmarks(const SearchMap& map)
     : map_(map),
       links_(size_t(map.count()) + 1, TableStart::kZeroedAtOnce),
-      walkBits_(size_t(map.count()) + 1, TableStart::kZeroed) {
+      walkBits_(size_t(map.count()) + 1, TableStart::kZeroed),
+      core_(size_t(map.count()) + 1, TableStart::kZeroed),
+      fanMarks_(size_t(map.count()) + 1, TableStart::kZeroed) {
   // Spread over the numbers: generated and explored maps alike number
   // their sectors in no order that matters here.
   for (int i = 0; i < kCount; ++i) {
     landmark_[i] = uint16_t(1 + uint32_t(i) * map.count() / kCount);
     buildTrees(i);
   }
+  buildCore();
 }
 
 // Breadth first from landmark i, forward over warps out and back over warps
@@ -46,6 +110,99 @@ void Landmarks::buildTrees(int i) {
       queue.push_back(sources[k]);
     }
   }
+}
+
+// Why the core holds (sectors of the core reach each other however two more
+// are removed): true of the three landmarks it starts with, joined each way
+// by three paths apart, and kept true by each sector taken in. Two
+// sectors removed, neither of them the sector s taken in nor another sector
+// t of the core, cut at most two of s's three paths out; the third ends at
+// a sector of the core that is not removed, which reaches t. The same holds
+// for the paths in. The passes over the map stop when one takes in nothing:
+// a sector turned away early may be taken in once the core is larger.
+void Landmarks::buildCore() {
+  constexpr int kMostPasses = 4;
+  if (!seedCore()) return;
+  for (int pass = 0; pass < kMostPasses; ++pass) {
+    uint32_t joined = 0;
+    for (uint32_t s = 1; s <= map_.count(); ++s) {
+      if (core_[s] || !fansToCore(uint16_t(s), 0, 3, false) ||
+          !fansToCore(uint16_t(s), 0, 3, true))
+        continue;
+      core_[s] = 1;
+      ++joined;
+    }
+    if (joined == 0) break;
+  }
+}
+
+// Three landmarks, each reaching each other by three paths apart: the
+// first three found so among those with three warps out and three in.
+bool Landmarks::seedCore() {
+  constexpr int kSeed = 3;
+  SeedSearch search(map_);
+  uint16_t seed[kSeed];
+  int found = 0;
+  for (int i = 0; i < kCount && found < kSeed; ++i) {
+    const uint16_t s = landmark_[i];
+    if (map_.waysOut(s, 0, kSeed) < kSeed || map_.waysIn(s, 0, kSeed) < kSeed)
+      continue;
+    bool joined = true;
+    for (int k = 0; k < found && joined; ++k)
+      joined = seed[k] != s && search.reachesThrice(seed[k], s) &&
+               search.reachesThrice(s, seed[k]);
+    if (joined) seed[found++] = s;
+  }
+  if (found < kSeed) return false;
+  for (const uint16_t s : seed) core_[s] = 1;
+  return true;
+}
+
+// Whether s leaves by `count` paths apart to different sectors of the core
+// (forward), or is entered by such paths from it, none passing `removed`
+// (0 for none): each starts with a warp of its own and follows a
+// landmark's tree from there to the first sector of the core it meets,
+// passing no sector of the paths before.
+bool Landmarks::fansToCore(uint16_t s, uint16_t removed, int count,
+                           bool forward) {
+  const SearchMap::Node& node = map_.node(s);
+  const uint32_t warps = forward ? node.outCount : node.inCount;
+  const uint16_t* ends = forward ? node.out : map_.inSources(node);
+  if (warps < uint32_t(count)) return false;
+  if (++fan_ == 0) {
+    fanMarks_.clear();
+    fan_ = 1;
+  }
+  fanMarks_[s] = fanMarks_[removed] = fan_;
+  int paths = 0;
+  for (uint32_t k = 0; k < warps && paths < count; ++k) {
+    if (paths + int(warps - k) < count) return false;
+    if (fanMarks_[ends[k]] == fan_) continue;
+    for (int i = 0; i < kCount; ++i) {
+      if (!pathToCore(ends[k], i, forward)) continue;
+      ++paths;
+      break;
+    }
+  }
+  return paths == count;
+}
+
+// Follows tree i from s, toward its landmark (forward) or back from it, to
+// the first sector of the core; on success marks the path's sectors as
+// taken by the current fan.
+bool Landmarks::pathToCore(uint16_t s, int i, bool forward) {
+  path_.clear();
+  for (uint16_t at = s;;) {
+    if (at == 0 || fanMarks_[at] == fan_) return false;
+    path_.push_back(at);
+    if (core_[at]) break;
+    const uint16_t next =
+        forward ? links_[at].toward[i] : links_[at].awayFrom[i];
+    if (next == at) return false;  // the landmark, not in the core
+    at = next;
+  }
+  for (const uint16_t at : path_) fanMarks_[at] = fan_;
+  return true;
 }
 
 // The walk leaves `from` by the tree's way, or where that passes a sector
@@ -126,16 +283,38 @@ bool Landmarks::warpsStraight(uint16_t from, uint16_t to) const {
   return false;
 }
 
+// Where the core is large, the fans settle nearly every question that
+// walks could: after kWalkTrial questions left to them, the walks are
+// listed on only while one question in kWalkShare finds two apart.
+bool Landmarks::walksPay() const {
+  constexpr uint64_t kWalkTrial = 256;
+  constexpr uint64_t kWalkShare = 16;
+  return walkQuestions_ < kWalkTrial ||
+         walkAnswers_ * kWalkShare >= walkQuestions_;
+}
+
 // A warp straight from one to the other is cut by no third sector.
 bool Landmarks::reachesTwice(uint16_t from, uint16_t to, uint16_t removed) {
-  if (warpsStraight(from, to)) return true;
+  if ((inCore(from) && inCore(to)) || warpsStraight(from, to)) return true;
   if (map_.waysOut(from, removed, 2) < 2 || map_.waysIn(to, removed, 2) < 2)
     return false;
-  return reachesApart({from, to, removed, 0, nullptr, 0});
+  if ((inCore(from) || fansToCore(from, removed, 2, true)) &&
+      (inCore(to) || fansToCore(to, removed, 2, false)))
+    return true;
+  if (!walksPay()) return false;
+  ++walkQuestions_;
+  const bool apart = reachesApart({from, to, removed, 0, nullptr, 0});
+  walkAnswers_ += apart;
+  return apart;
+}
+
+bool Landmarks::reachesCoreTwice(uint16_t from, uint16_t removed) {
+  return inCore(from) || fansToCore(from, removed, 2, true);
 }
 
 bool Landmarks::reachesSetTwice(uint16_t from, uint16_t to, uint16_t removed,
                                 const uint32_t* stamps, uint32_t mark) {
+  if (inCore(from) && inCore(to)) return true;
   if (map_.waysOut(from, removed, 2) < 2) return false;
   return reachesApart({from, to, removed, 0, stamps, mark});
 }
@@ -169,7 +348,7 @@ bool Landmarks::reachesApart(const Question& q) {
 
 bool Landmarks::reachesAround(uint16_t from, uint16_t to, uint16_t removed,
                               uint16_t other) {
-  if (warpsStraight(from, to)) return true;
+  if ((inCore(from) && inCore(to)) || warpsStraight(from, to)) return true;
   for (int i = 0; i < kCount; ++i)
     if (listWalk(i, {from, to, removed, other, nullptr, 0}, walks_[0]))
       return true;
