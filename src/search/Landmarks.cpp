@@ -4,15 +4,18 @@
 
 namespace {
 
-// Paths apart from one sector to another, found one at a time, each the
+// Paths apart from one sector to another, found one at a time, each a
 // shortest around those before it: searching so may miss paths that
-// exist, but never finds paths that do not.
+// exist, but never finds paths that do not. Each path is searched for
+// from both ends at once, a level at a time on the side with fewer
+// sectors at its edge, so that the two searches meet after some square
+// root of the sectors a search from one end would pass.
 class SeedSearch {
  public:
   explicit SeedSearch(const SearchMap& map)
       : map_(map),
         seen_(size_t(map.count()) + 1, TableStart::kZeroed),
-        cameFrom_(size_t(map.count()) + 1, TableStart::kUnset) {}
+        step_(size_t(map.count()) + 1, TableStart::kUnset) {}
 
   // Whether `from` reaches `to` by three paths with no sector in common
   // but their ends, or by a warp straight there.
@@ -20,45 +23,95 @@ class SeedSearch {
     const SearchMap::Node& node = map_.node(from);
     for (int k = 0; k < node.outCount; ++k)
       if (node.out[k] == to) return true;
-    const uint32_t onPath = ++stamp_;
-    seen_[from] = onPath;
+    onPath_ = ++stamp_;
     for (int path = 0; path < 3; ++path)
-      if (!searchPath(from, to, onPath)) return false;
+      if (!searchPath(from, to)) return false;
     return true;
   }
 
  private:
-  // Breadth first from `from` around the sectors stamped onPath; stamps
-  // the inner sectors of the path found.
-  bool searchPath(uint16_t from, uint16_t to, uint32_t onPath) {
-    const uint32_t search = ++stamp_;
-    queue_.assign(1, from);
-    for (size_t next = 0; next < queue_.size(); ++next) {
-      const uint16_t s = queue_[next];
-      const SearchMap::Node& node = map_.node(s);
-      for (int k = 0; k < node.outCount; ++k) {
-        const uint16_t t = node.out[k];
-        if (t == to) {
-          for (uint16_t at = s; at != from; at = cameFrom_[at])
-            seen_[at] = onPath;
-          return true;
-        }
-        if (seen_[t] == onPath || seen_[t] == search) continue;
-        seen_[t] = search;
-        cameFrom_[t] = s;
-        queue_.push_back(t);
+  // Stamps the inner sectors of a path around those stamped onPath_.
+  bool searchPath(uint16_t from, uint16_t to) {
+    forward_ = ++stamp_;
+    backward_ = ++stamp_;
+    seen_[from] = forward_;
+    seen_[to] = backward_;
+    ahead_.assign(1, from);
+    behind_.assign(1, to);
+    while (!ahead_.empty() && !behind_.empty()) {
+      const bool forward = ahead_.size() <= behind_.size();
+      if (forward ? stepForward() : stepBackward()) {
+        markPath(from, to);
+        return true;
       }
     }
     return false;
   }
 
+  // Takes the search from `from` one level on; true when it meets the
+  // other, at meetFrom_ -> meetTo_.
+  bool stepForward() {
+    level_.swap(ahead_);
+    ahead_.clear();
+    for (const uint16_t s : level_) {
+      const SearchMap::Node& node = map_.node(s);
+      for (int k = 0; k < node.outCount; ++k)
+        if (visit(node.out[k], s, forward_, backward_, ahead_)) {
+          meetFrom_ = s, meetTo_ = node.out[k];
+          return true;
+        }
+    }
+    return false;
+  }
+
+  bool stepBackward() {
+    level_.swap(behind_);
+    behind_.clear();
+    for (const uint16_t s : level_) {
+      const SearchMap::Node& node = map_.node(s);
+      const uint16_t* sources = map_.inSources(node);
+      for (uint32_t k = 0; k < node.inCount; ++k)
+        if (visit(sources[k], s, backward_, forward_, behind_)) {
+          meetFrom_ = sources[k], meetTo_ = s;
+          return true;
+        }
+    }
+    return false;
+  }
+
+  // Sector t, next to s: true when the other search has seen it.
+  bool visit(uint16_t t, uint16_t s, uint32_t mine, uint32_t other,
+             std::vector<uint16_t>& edge) {
+    const uint32_t seen = seen_[t];
+    if (seen == other) return true;
+    if (seen == mine || seen == onPath_) return false;
+    seen_[t] = mine;
+    step_[t] = s;
+    edge.push_back(t);
+    return false;
+  }
+
+  void markPath(uint16_t from, uint16_t to) {
+    for (uint16_t at = meetFrom_; at != from; at = step_[at])
+      seen_[at] = onPath_;
+    for (uint16_t at = meetTo_; at != to; at = step_[at]) seen_[at] = onPath_;
+  }
+
   const SearchMap& map_;
-  // Per sector: the search that reached it, or the stamp of the paths
-  // found (kept apart by the later searches).
+  // Per sector: the search that reached it, or onPath_ for the paths
+  // found (kept apart by the later searches); and the sector it was
+  // reached from (toward `from`, or toward `to`).
   Table<uint32_t> seen_;
-  Table<uint16_t> cameFrom_;
+  Table<uint16_t> step_;
   uint32_t stamp_ = 0;
-  std::vector<uint16_t> queue_;
+  uint32_t onPath_ = 0;
+  uint32_t forward_ = 0;
+  uint32_t backward_ = 0;
+  uint16_t meetFrom_ = 0;
+  uint16_t meetTo_ = 0;
+  std::vector<uint16_t> ahead_;
+  std::vector<uint16_t> behind_;
+  std::vector<uint16_t> level_;
 };
 
 }  // namespace
