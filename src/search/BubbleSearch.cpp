@@ -95,6 +95,7 @@ constexpr uint64_t kPathsShare = 16;
 constexpr uint64_t kDoomTrial = 32;
 constexpr uint64_t kLongGrowths = 4;
 constexpr uint64_t kLongGrowthShare = 8;
+constexpr uint64_t kHugeGrowthShare = 16;
 constexpr uint64_t kLandmarksShare = 64;
 constexpr uint32_t kFirstWalkCheck = 8;
 constexpr uint32_t kFirstCoreCheck = 1;
@@ -250,7 +251,7 @@ void BubbleSearch::pruneByClosures(uint16_t e, uint32_t barren) {
   if (!pruning_) {
     // With several entrances there are no closures; two may be pruned by
     // pairs instead, and long growths checked for doom.
-    if (memberCount_ > firstDoomCheck_) noteLongGrowth(e);
+    if (memberCount_ > firstDoomCheck_ && !growthsLong_) noteLongGrowth(e);
     pairing_ = limits_.maxEntrances == 2 && pruneByPairs(e);
     return;
   }
@@ -697,11 +698,14 @@ bool BubbleSearch::traverseWithCandidates() {
 // Growths are checked for doom once the last attempts of one entrance in
 // kLongGrowthShare, and of kLongGrowths at least, have run past the first
 // check (where growths stop within a few dozen members, a test at every
-// step would cost more than it spares), and while the checks pay. Entrance
-// e is about to be tried.
+// step would cost more than it spares), and while the checks pay; or at
+// once after a growth over a kHugeGrowthShare-th of the map, which alone
+// costs more than the checks could. Entrance e is about to be tried.
 void BubbleSearch::noteLongGrowth(uint16_t e) {
   ++longGrowths_;
-  if (longGrowths_ >= kLongGrowths && longGrowths_ * kLongGrowthShare >= e)
+  const bool huge = uint64_t(memberCount_) * kHugeGrowthShare > map_.count();
+  if ((longGrowths_ >= kLongGrowths || huge) &&
+      longGrowths_ * kLongGrowthShare >= e)
     growthsLong_ = true;
   checkDoomWhilePaying();
 }
