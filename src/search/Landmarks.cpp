@@ -118,7 +118,8 @@ class SeedSearch {
 
 Landmarks::Landmarks(const SearchMap& map)
     : map_(map),
-      links_(size_t(map.count()) + 1, TableStart::kZeroedAtOnce),
+      stride_(size_t(map.count()) + 1),
+      links_(2 * kCount * stride_, TableStart::kZeroedAtOnce),
       walkBits_(size_t(map.count()) + 1, TableStart::kZeroed),
       core_(size_t(map.count()) + 1, TableStart::kZeroed),
       fanMarks_(size_t(map.count()) + 1, TableStart::kZeroed) {
@@ -138,26 +139,26 @@ void Landmarks::buildTrees(int i) {
   const uint16_t root = landmark_[i];
   std::vector<uint16_t> queue;
   queue.reserve(size_t(map.count()));
-  links_[root].awayFrom[i] = root;
+  awayFrom(i, root) = root;
   queue.push_back(root);
   for (size_t next = 0; next < queue.size(); ++next) {
     const uint16_t s = queue[next];
     const SearchMap::Node& node = map.node(s);
     for (int k = 0; k < node.outCount; ++k) {
-      uint16_t& before = links_[node.out[k]].awayFrom[i];
+      uint16_t& before = awayFrom(i, node.out[k]);
       if (before != 0) continue;
       before = s;
       queue.push_back(node.out[k]);
     }
   }
   queue.assign(1, root);
-  links_[root].toward[i] = root;
+  toward(i, root) = root;
   for (size_t next = 0; next < queue.size(); ++next) {
     const uint16_t s = queue[next];
     const SearchMap::Node& node = map.node(s);
     const uint16_t* sources = map.inSources(node);
     for (uint32_t k = 0; k < node.inCount; ++k) {
-      uint16_t& after = links_[sources[k]].toward[i];
+      uint16_t& after = toward(i, sources[k]);
       if (after != 0) continue;
       after = s;
       queue.push_back(sources[k]);
@@ -249,8 +250,7 @@ bool Landmarks::pathToCore(uint16_t s, int i, bool forward) {
     if (at == 0 || fanMarks_[at] == fan_) return false;
     path_.push_back(at);
     if (core_[at]) break;
-    const uint16_t next =
-        forward ? links_[at].toward[i] : links_[at].awayFrom[i];
+    const uint16_t next = forward ? toward(i, at) : awayFrom(i, at);
     if (next == at) return false;  // the landmark, not in the core
     at = next;
   }
@@ -282,7 +282,7 @@ bool Landmarks::listWalk(int i, const Question& q,
     uint16_t s = firstStep(i, q.from, q.removed, q.other);
     if (s == 0 || !take(s)) return false;
     while (!ended && s != root) {
-      s = links_[s].toward[i];
+      s = toward(i, s);
       if (!take(s)) return false;
     }
     if (ended) return true;
@@ -293,7 +293,7 @@ bool Landmarks::listWalk(int i, const Question& q,
   std::vector<uint16_t>& way = q.stamps != nullptr ? back_ : walk;
   if (q.stamps != nullptr) back_.clear();
   for (uint16_t s = lastStep(i, q.to, q.removed, q.other); s != root;
-       s = links_[s].awayFrom[i]) {
+       s = awayFrom(i, s)) {
     if (s == 0 || s == q.removed || s == q.other) return false;
     if (s != q.from) way.push_back(s);
   }
@@ -304,27 +304,25 @@ bool Landmarks::listWalk(int i, const Question& q,
 
 uint16_t Landmarks::firstStep(int i, uint16_t from, uint16_t removed,
                               uint16_t other) const {
-  const uint16_t step = links_[from].toward[i];
+  const uint16_t step = toward(i, from);
   if (step != removed && step != other) return step;
   const SearchMap::Node& node = map_.node(from);
   for (int k = 0; k < node.outCount; ++k) {
     const uint16_t s = node.out[k];
-    if (s != removed && s != other && s != from && links_[s].toward[i] != 0)
-      return s;
+    if (s != removed && s != other && s != from && toward(i, s) != 0) return s;
   }
   return 0;
 }
 
 uint16_t Landmarks::lastStep(int i, uint16_t to, uint16_t removed,
                              uint16_t other) const {
-  const uint16_t step = links_[to].awayFrom[i];
+  const uint16_t step = awayFrom(i, to);
   if (step == 0 || (step != removed && step != other)) return step;
   const SearchMap::Node& node = map_.node(to);
   const uint16_t* sources = map_.inSources(node);
   for (uint32_t k = 0; k < node.inCount; ++k) {
     const uint16_t s = sources[k];
-    if (s != removed && s != other && s != to && links_[s].awayFrom[i] != 0)
-      return s;
+    if (s != removed && s != other && s != to && awayFrom(i, s) != 0) return s;
   }
   return 0;
 }

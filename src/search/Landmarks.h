@@ -78,13 +78,23 @@ class Landmarks {
   // Questions numbered before the marks must be cleared.
   static constexpr uint32_t kQuestions = uint32_t(1) << (32 - kCount);
 
-  // Per sector and landmark: the next sector on the tree's way to the
+  // Per landmark and sector: the next sector on the tree's way to the
   // landmark, and the one before it on the way from it (0 where the tree
-  // does not reach; the landmark itself names itself).
-  struct Links {
-    uint16_t toward[kCount];
-    uint16_t awayFrom[kCount];
-  };
+  // does not reach; the landmark itself names itself). Each tree's links
+  // lie together, so that building or following one tree reads a table of
+  // two bytes a sector.
+  uint16_t& toward(int i, uint16_t s) {
+    return links_[size_t(i) * stride_ + s];
+  }
+  uint16_t toward(int i, uint16_t s) const {
+    return links_[size_t(i) * stride_ + s];
+  }
+  uint16_t& awayFrom(int i, uint16_t s) {
+    return links_[size_t(kCount + i) * stride_ + s];
+  }
+  uint16_t awayFrom(int i, uint16_t s) const {
+    return links_[size_t(kCount + i) * stride_ + s];
+  }
 
   void buildTrees(int i);
   void buildCore();
@@ -117,7 +127,8 @@ class Landmarks {
 
   const SearchMap& map_;
   uint16_t landmark_[kCount];
-  Table<Links> links_;  // by sector
+  size_t stride_;  // sectors in a tree's links
+  Table<uint16_t> links_;
   // Per sector, the last question whose walks passed it (above the low
   // kCount bits) and which of them did (those bits).
   Table<uint32_t> walkBits_;
