@@ -243,18 +243,17 @@ bool Landmarks::fansToCore(uint16_t s, uint16_t removed, int count,
 
 // Follows tree i from s, toward its landmark (forward) or back from it, to
 // the first sector of the core; on success marks the path's sectors as
-// taken by the current fan.
+// taken by the current fan, following it once more.
 bool Landmarks::pathToCore(uint16_t s, int i, bool forward) {
-  path_.clear();
-  for (uint16_t at = s;;) {
-    if (at == 0 || fanMarks_[at] == fan_) return false;
-    path_.push_back(at);
-    if (core_[at]) break;
-    const uint16_t next = forward ? toward(i, at) : awayFrom(i, at);
-    if (next == at) return false;  // the landmark, not in the core
-    at = next;
+  const uint16_t* next = forward ? &toward(i, 0) : &awayFrom(i, 0);
+  uint16_t end = s;
+  for (; !core_[end]; end = next[end]) {
+    if (fanMarks_[end] == fan_ || next[end] == end) return false;
+    if (next[end] == 0) return false;  // the tree does not reach
   }
-  for (const uint16_t at : path_) fanMarks_[at] = fan_;
+  if (fanMarks_[end] == fan_) return false;
+  for (uint16_t at = s; at != end; at = next[at]) fanMarks_[at] = fan_;
+  fanMarks_[end] = fan_;
   return true;
 }
 

@@ -141,7 +141,6 @@ class Landmarks {
   // Per sector: the last fan whose paths hold it or keep off it.
   Table<uint32_t> fanMarks_;
   uint32_t fan_ = 0;
-  std::vector<uint16_t> path_;
   std::vector<uint16_t> walks_[kCount];
   std::vector<uint16_t> back_;  // the part of a walk read backwards
 };
