@@ -96,7 +96,7 @@ constexpr uint64_t kDoomTrial = 32;
 constexpr uint64_t kLongGrowths = 4;
 constexpr uint64_t kLongGrowthShare = 8;
 constexpr uint64_t kHugeGrowthShare = 16;
-constexpr uint64_t kLandmarksShare = 64;
+constexpr uint64_t kLandmarksShare = 256;
 constexpr uint32_t kFirstWalkCheck = 8;
 constexpr uint32_t kFirstCoreCheck = 1;
 
@@ -788,8 +788,10 @@ bool BubbleSearch::doomedByWalks() {
 }
 
 // Each growth found doomed part way with two entrances is one that the
-// landmarks might have spared before it began; they cost some sixteen
-// passes over the map, so they are made once such growths number a
+// landmarks might have spared before it began; they cost some twenty
+// passes over the map, about what a sixty-fourth of the map's sectors in
+// doomed growths costs, and spare nearly every growth after them where
+// their core is large, so they are made once such growths number a
 // kLandmarksShare-th of the map.
 bool BubbleSearch::landmarksDue() const {
   return limits_.maxEntrances == 2 && landmarks_ == nullptr &&
