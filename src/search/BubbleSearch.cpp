@@ -788,7 +788,7 @@ bool BubbleSearch::doomedByWalks() {
 }
 
 // Each growth found doomed part way with two entrances is one that the
-// landmarks might have spared before it began; they cost some twenty
+// landmarks might have spared before it began; they cost some sixteen
 // passes over the map, about what a sixty-fourth of the map's sectors in
 // doomed growths costs, and spare nearly every growth after them where
 // their core is large, so they are made once such growths number a

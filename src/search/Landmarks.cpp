@@ -123,13 +123,15 @@ Landmarks::Landmarks(const SearchMap& map)
       walkBits_(size_t(map.count()) + 1, TableStart::kZeroed),
       core_(size_t(map.count()) + 1, TableStart::kZeroed),
       fanMarks_(size_t(map.count()) + 1, TableStart::kZeroed) {
-  // Spread over the numbers: generated and explored maps alike number
-  // their sectors in no order that matters here.
-  for (int i = 0; i < kCount; ++i) {
+  // The core's first sectors are landmarks, so that every way a tree
+  // leads ends in the core; the others are spread over the numbers:
+  // generated and explored maps alike number their sectors in no order
+  // that matters here.
+  const int seeded = seedCore();
+  for (int i = seeded; i < kCount; ++i)
     landmark_[i] = uint16_t(1 + uint32_t(i) * map.count() / kCount);
-    buildTrees(i);
-  }
-  buildCore();
+  for (int i = 0; i < kCount; ++i) buildTrees(i);
+  if (seeded != 0) growCore();
 }
 
 // Breadth first from landmark i, forward over warps out and back over warps
@@ -167,49 +169,58 @@ void Landmarks::buildTrees(int i) {
 }
 
 // Why the core holds (sectors of the core reach each other however two more
-// are removed): true of the three landmarks it starts with, joined each way
+// are removed): true of the three sectors it starts with, joined each way
 // by three paths apart, and kept true by each sector taken in. Two
 // sectors removed, neither of them the sector s taken in nor another sector
 // t of the core, cut at most two of s's three paths out; the third ends at
 // a sector of the core that is not removed, which reaches t. The same holds
-// for the paths in. The passes over the map stop when one takes in nothing:
-// a sector turned away early may be taken in once the core is larger.
-void Landmarks::buildCore() {
+// for the paths in. The other landmarks are tried first, so that every
+// tree leads into the core; the passes over the map stop when one takes in
+// nothing: a sector turned away early may be taken in once the core is
+// larger.
+void Landmarks::growCore() {
   constexpr int kMostPasses = 4;
-  if (!seedCore()) return;
+  for (const uint16_t s : landmark_) takeIntoCore(s);
   for (int pass = 0; pass < kMostPasses; ++pass) {
     uint32_t joined = 0;
-    for (uint32_t s = 1; s <= map_.count(); ++s) {
-      if (core_[s] || !fansToCore(uint16_t(s), 0, 3, false) ||
-          !fansToCore(uint16_t(s), 0, 3, true))
-        continue;
-      core_[s] = 1;
-      ++joined;
-    }
+    for (uint32_t s = 1; s <= map_.count(); ++s)
+      joined += takeIntoCore(uint16_t(s));
     if (joined == 0) break;
   }
 }
 
-// Three landmarks, each reaching each other by three paths apart: the
-// first three found so among those with three warps out and three in.
-bool Landmarks::seedCore() {
+// Whether s joins the core now.
+bool Landmarks::takeIntoCore(uint16_t s) {
+  if (core_[s] || !fansToCore(s, 0, 3, false) || !fansToCore(s, 0, 3, true))
+    return false;
+  core_[s] = 1;
+  return true;
+}
+
+// The core's first three sectors, each reaching each other by three paths
+// apart: the first three found so among sectors spread over the numbers,
+// with three warps out and three in. They become the first landmarks; the
+// count of them is returned (0 where three were not found, and the core
+// stays empty). A search that fails ends when the side it cannot cross is
+// searched, which is small where a sector is cut off close by.
+int Landmarks::seedCore() {
   constexpr int kSeed = 3;
+  constexpr uint32_t kCandidates = 32;
   SeedSearch search(map_);
-  uint16_t seed[kSeed];
   int found = 0;
-  for (int i = 0; i < kCount && found < kSeed; ++i) {
-    const uint16_t s = landmark_[i];
+  for (uint32_t c = 0; c < kCandidates && found < kSeed; ++c) {
+    const uint16_t s = uint16_t(1 + c * map_.count() / kCandidates);
     if (map_.waysOut(s, 0, kSeed) < kSeed || map_.waysIn(s, 0, kSeed) < kSeed)
       continue;
     bool joined = true;
     for (int k = 0; k < found && joined; ++k)
-      joined = seed[k] != s && search.reachesThrice(seed[k], s) &&
-               search.reachesThrice(s, seed[k]);
-    if (joined) seed[found++] = s;
+      joined = landmark_[k] != s && search.reachesThrice(landmark_[k], s) &&
+               search.reachesThrice(s, landmark_[k]);
+    if (joined) landmark_[found++] = s;
   }
-  if (found < kSeed) return false;
-  for (const uint16_t s : seed) core_[s] = 1;
-  return true;
+  if (found < kSeed) return 0;
+  for (int k = 0; k < kSeed; ++k) core_[landmark_[k]] = 1;
+  return kSeed;
 }
 
 // Whether s leaves by `count` paths apart to different sectors of the core

@@ -23,13 +23,14 @@
 //
 // Most questions are settled without a walk, by a core of sectors that no
 // two other sectors cut apart: of two sectors of the core, each reaches the
-// other however two more are removed. The core starts as three landmarks
-// joined each way by three paths apart, and takes in a sector that leaves
-// by three paths apart to three different sectors of the core and is
-// entered by three such paths from it: two sectors removed cut at most two
-// of each three, and the core joins the ends of the paths left. Each path
-// follows a landmark's tree to the first sector of the core it meets; as
-// the core grows, the paths shorten to a step or two.
+// other however two more are removed. The core starts as three sectors
+// joined each way by three paths apart, the first three landmarks, and
+// takes in a sector that leaves by three paths apart to three different
+// sectors of the core and is entered by three such paths from it: two
+// sectors removed cut at most two of each three, and the core joins the
+// ends of the paths left. Each path follows a landmark's tree to the first
+// sector of the core it meets; as the core grows, the paths shorten to a
+// step or two.
 #ifndef ZARNOOK_SEARCH_LANDMARKS_H
 #define ZARNOOK_SEARCH_LANDMARKS_H
 
@@ -42,8 +43,8 @@ class SearchMap;
 
 class Landmarks {
  public:
-  // Builds both trees of every landmark, sixteen passes over the map, and
-  // the core.
+  // Finds the core's first sectors, builds both trees of every landmark
+  // (twelve passes over the map), and grows the core.
   explicit Landmarks(const SearchMap& map);
 
   // Whether the sector lies in the core: it reaches every other sector of
@@ -74,7 +75,7 @@ class Landmarks {
                        const uint32_t* stamps, uint32_t mark);
 
  private:
-  static constexpr int kCount = 8;
+  static constexpr int kCount = 6;
   // Questions numbered before the marks must be cleared.
   static constexpr uint32_t kQuestions = uint32_t(1) << (32 - kCount);
 
@@ -97,8 +98,9 @@ class Landmarks {
   }
 
   void buildTrees(int i);
-  void buildCore();
-  bool seedCore();
+  int seedCore();
+  void growCore();
+  bool takeIntoCore(uint16_t s);
   bool fansToCore(uint16_t s, uint16_t removed, int count, bool forward);
   bool pathToCore(uint16_t s, int i, bool forward);
   bool warpsStraight(uint16_t from, uint16_t to) const;
