@@ -97,6 +97,7 @@ constexpr uint64_t kLongGrowths = 4;
 constexpr uint64_t kLongGrowthShare = 8;
 constexpr uint64_t kHugeGrowthShare = 16;
 constexpr uint64_t kLandmarksShare = 256;
+constexpr uint64_t kLandmarksGrowth = 4;
 constexpr uint32_t kFirstWalkCheck = 8;
 constexpr uint32_t kFirstCoreCheck = 1;
 
@@ -431,11 +432,8 @@ bool BubbleSearch::pruneByPairs(uint16_t e) {
     // The last attempt grown stands for those before this entrance.
     sampledGrowth_ += memberCount_;
     ++samples_;
-    if (!pairCutsDue()) return false;
-    if (PairCuts::canJoin(map_)) pairs_ = std::make_unique<PairCuts>(map_);
-    pairProofsMade_ = true;
+    if (!pairCutsDue() || !makePairProofs()) return false;
   }
-  if (pairs_ == nullptr && landmarks_ == nullptr) return false;
   const SearchMap::Node& entrance = map_.node(e);
   for (int k = 0; k < entrance.outCount; ++k)
     if (entrance.out[k] == e) return false;
@@ -785,6 +783,24 @@ bool BubbleSearch::doomedByWalks() {
       return true;
   }
   return false;
+}
+
+// Once attempts prove costly (pairCutsDue), PairCuts is made where some
+// warp is two-way. On a map without, where it would have nothing to say,
+// the landmarks are made too once the attempts sampled have drawn in
+// kLandmarksGrowth times as many sectors as the map has, about what the
+// landmarks cost: attempts cut short by a small size limit are never
+// checked for doom part way, which makes them due otherwise. True once
+// either is made.
+bool BubbleSearch::makePairProofs() {
+  if (!pairsTried_ && PairCuts::canJoin(map_))
+    pairs_ = std::make_unique<PairCuts>(map_);
+  pairsTried_ = true;
+  if (pairs_ == nullptr && landmarks_ == nullptr &&
+      sampledGrowth_ > kLandmarksGrowth * map_.count())
+    landmarks_ = std::make_unique<Landmarks>(map_);
+  pairProofsMade_ = pairs_ != nullptr || landmarks_ != nullptr;
+  return pairProofsMade_;
 }
 
 // Each growth found doomed part way with two entrances is one that the

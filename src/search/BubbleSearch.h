@@ -62,6 +62,7 @@ class BubbleSearch {
   bool mustFail(uint32_t blockedMask, int n) const;
   bool pairCutsDue() const;
   bool pruneByPairs(uint16_t e);
+  bool makePairProofs();
   bool reachedTwice(uint16_t e, int k, uint32_t blockedMask);
   bool reachedFrom(uint16_t e, uint16_t target, uint32_t blockedMask,
                    uint8_t& asked, uint8_t& reached);
@@ -148,7 +149,8 @@ class BubbleSearch {
   std::unique_ptr<Landmarks> landmarks_;
   uint64_t sampledGrowth_ = 0;  // the sizes of attempts sampled so far
   uint64_t samples_ = 0;
-  bool pairProofsMade_ = false;
+  bool pairsTried_ = false;      // whether PairCuts was made if it could be
+  bool pairProofsMade_ = false;  // PairCuts or the landmarks
   bool pairing_ = false;
   uint8_t joined_[QVSector::kMaxOutWarps] = {};
   uint8_t pathsAsked_[QVSector::kMaxOutWarps] = {};
