@@ -31,7 +31,7 @@
 // one. Workload 11 looks for fake bubbles only (/f) of any size on maps
 // without one-way warps, and workload 12 for bubbles of any size with up to
 // two entrances on maps without cut sectors (with /t too), at 16384 and
-// 65535 sectors. With
+// 65535 sectors, and with at most 100 sectors on the all-one-way map. With
 // --only=TEXT, only the workloads whose title holds TEXT run.
 //
 // Last, the default search (default settings, /r100000000) runs on every
@@ -163,6 +163,11 @@ const std::vector<Large> kLarge = {
     {"12 funnel /e2 /t 65535", &kFunnel, 65535, kW12t, false},
     {"12 one-way /e2 16384", &kOneWay, 16384, kW9, false},
     {"12 one-way /e2 65535", &kOneWay, 65535, kW9, false},
+    {"12 one-way /e2 /x100 65535",
+     &kOneWay,
+     65535,
+     {"/m2", "/e2", "/x100", "/r4000000000"},
+     false},
 };
 
 struct Measure {

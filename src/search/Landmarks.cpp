@@ -1,5 +1,7 @@
 #include "search/Landmarks.h"
 
+#include <utility>
+
 #include "search/SearchMap.h"
 
 namespace {
@@ -130,41 +132,63 @@ Landmarks::Landmarks(const SearchMap& map)
   const int seeded = seedCore();
   for (int i = seeded; i < kCount; ++i)
     landmark_[i] = uint16_t(1 + uint32_t(i) * map.count() / kCount);
-  for (int i = 0; i < kCount; ++i) buildTrees(i);
+  buildTrees();
   if (seeded != 0) growCore();
 }
 
-// Breadth first from landmark i, forward over warps out and back over warps
-// in, so that each tree's ways are as short as can be.
-void Landmarks::buildTrees(int i) {
-  const SearchMap& map = map_;
-  const uint16_t root = landmark_[i];
-  std::vector<uint16_t> queue;
-  queue.reserve(size_t(map.count()));
-  awayFrom(i, root) = root;
-  queue.push_back(root);
-  for (size_t next = 0; next < queue.size(); ++next) {
-    const uint16_t s = queue[next];
-    const SearchMap::Node& node = map.node(s);
-    for (int k = 0; k < node.outCount; ++k) {
-      uint16_t& before = awayFrom(i, node.out[k]);
-      if (before != 0) continue;
-      before = s;
-      queue.push_back(node.out[k]);
-    }
+// Breadth first from every landmark at once, forward over warps out and
+// back over warps in, so that each tree's ways are as short as can be. A
+// byte per sector and direction says which trees have reached it, another
+// which reached it at the level being left; each level is one pass over
+// the sectors in order, so that the map is read in order, once for all the
+// trees that reach a sector at the same level, rather than all over it
+// once for each tree.
+void Landmarks::buildTrees() {
+  const size_t size = size_t(map_.count()) + 1;
+  Table<uint8_t> reachedFrom(size, TableStart::kZeroed);
+  Table<uint8_t> reachedTo(size, TableStart::kZeroed);
+  Table<uint8_t> levelFrom(size, TableStart::kZeroed);
+  Table<uint8_t> levelTo(size, TableStart::kZeroed);
+  Table<uint8_t> nextFrom(size, TableStart::kZeroed);
+  Table<uint8_t> nextTo(size, TableStart::kZeroed);
+  for (int i = 0; i < kCount; ++i) {
+    const uint16_t root = landmark_[i];
+    awayFrom(i, root) = toward(i, root) = root;
+    reachedFrom[root] = levelFrom[root] |= uint8_t(1u << i);
+    reachedTo[root] = levelTo[root] |= uint8_t(1u << i);
   }
-  queue.assign(1, root);
-  toward(i, root) = root;
-  for (size_t next = 0; next < queue.size(); ++next) {
-    const uint16_t s = queue[next];
-    const SearchMap::Node& node = map.node(s);
-    const uint16_t* sources = map.inSources(node);
-    for (uint32_t k = 0; k < node.inCount; ++k) {
-      uint16_t& after = toward(i, sources[k]);
-      if (after != 0) continue;
-      after = s;
-      queue.push_back(sources[k]);
+  for (bool more = true; more;) {
+    more = false;
+    for (uint32_t s = 1; s < size; ++s) {
+      const uint32_t from = levelFrom[s];
+      const uint32_t to = levelTo[s];
+      if ((from | to) == 0) continue;
+      levelFrom[s] = levelTo[s] = 0;
+      const SearchMap::Node& node = map_.node(uint16_t(s));
+      for (int k = 0; k < node.outCount && from != 0; ++k) {
+        const uint16_t t = node.out[k];
+        const uint32_t fresh = from & ~uint32_t(reachedFrom[t]);
+        if (fresh == 0) continue;
+        reachedFrom[t] |= uint8_t(fresh);
+        nextFrom[t] |= uint8_t(fresh);
+        for (uint32_t bits = fresh; bits != 0; bits &= bits - 1)
+          awayFrom(__builtin_ctz(bits), t) = uint16_t(s);
+        more = true;
+      }
+      const uint16_t* sources = map_.inSources(node);
+      for (uint32_t k = 0; k < node.inCount && to != 0; ++k) {
+        const uint16_t t = sources[k];
+        const uint32_t fresh = to & ~uint32_t(reachedTo[t]);
+        if (fresh == 0) continue;
+        reachedTo[t] |= uint8_t(fresh);
+        nextTo[t] |= uint8_t(fresh);
+        for (uint32_t bits = fresh; bits != 0; bits &= bits - 1)
+          toward(__builtin_ctz(bits), t) = uint16_t(s);
+        more = true;
+      }
     }
+    std::swap(levelFrom, nextFrom);
+    std::swap(levelTo, nextTo);
   }
 }
 

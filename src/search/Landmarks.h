@@ -97,7 +97,7 @@ class Landmarks {
     return links_[size_t(kCount + i) * stride_ + s];
   }
 
-  void buildTrees(int i);
+  void buildTrees();
   int seedCore();
   void growCore();
   bool takeIntoCore(uint16_t s);
